@@ -1,0 +1,19 @@
+#pragma once
+// The pictures and sounds that every bird shares, loaded once by LoadBirds.
+
+#include <array>
+#include <memory>
+
+#include "graphics/MemoryDC.h"
+#include "sound/Sound.h"
+
+// Entries 0-4 the flight pictures, 5-9 the explosion; entry 10 stays empty.
+extern std::array<std::unique_ptr<MemoryDC>, 11> leftFrames;
+extern std::array<std::unique_ptr<MemoryDC>, 11> rightFrames;
+extern std::array<std::unique_ptr<MemoryDC>, 11> leftMasks;
+extern std::array<std::unique_ptr<MemoryDC>, 11> rightMasks;
+// Calls 0-6 and explosions 0-3; the last entry of each stays empty.
+extern std::array<std::unique_ptr<Sound>, 8> birdSounds;
+extern std::array<std::unique_ptr<Sound>, 5> explosionSounds;
+
+void LoadBirds();

@@ -1,0 +1,50 @@
+#pragma once
+// A picture box: a framed widget that owns a drawing surface (a device context with a bitmap) and
+// shows it. The visible play field paints its surface; a hidden box keeps its surface as a
+// persistent off-screen image that is never shown.
+
+#include <QFrame>
+#include <QImage>
+#include <string>
+
+#include "platform/gdi.h"
+
+class PictureBox : public QFrame {
+  Q_OBJECT
+public:
+  explicit PictureBox(QWidget* parent = nullptr);
+  ~PictureBox() override;
+
+  // Loads a bitmap file as the box's picture and sizes the box to it (the inner size becomes the
+  // picture's size, the border comes around it). Returns false, and changes nothing, when the file
+  // cannot be read as a bitmap.
+  bool loadPicture(const std::string& fileName);
+  // Makes a copy of the image the box's picture and sizes the box to it.
+  void setPicture(const QImage& image);
+
+  // The device context of the box's surface: what is drawn into it stays until drawn over.
+  gdi::HDC hDC() const { return mHDC; }
+  // The inner size in pixels, inside the border.
+  int ScaleWidth() const;
+  int ScaleHeight() const;
+
+  // Shows what was drawn into the surface at once (a synchronous repaint).
+  void Refresh();
+
+signals:
+  // A mouse button went down over the inner area; X and Y are pixels of the inner area.
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float X, float Y);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+  void adoptBitmap(gdi::HBITMAP bitmap);
+  void pressAt(QMouseEvent* event);
+
+  gdi::HDC mHDC = 0;
+  gdi::HBITMAP mBitmap = 0;
+  QImage mView;  // wraps the surface's pixels without copying
+};

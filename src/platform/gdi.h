@@ -1,0 +1,59 @@
+#pragma once
+// Our stand-in for the platform's device contexts and block transfers: 32-bit pixel surfaces in
+// memory, addressed through small integer handles.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gdi {
+
+using HDC = int32_t;
+using HGDIOBJ = int32_t;
+using HBITMAP = int32_t;
+
+// Raster operations of BitBlt.
+constexpr uint32_t SRCCOPY = 0x00CC0020;
+constexpr uint32_t SRCAND = 0x008800C6;
+constexpr uint32_t SRCPAINT = 0x00EE0086;
+
+// A picture in memory: rows top to bottom, one 0xFFRRGGBB word per pixel (the top byte is always
+// 0xFF, so a QImage::Format_RGB32 can wrap the pixels as they are).
+struct Surface {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// A device context compatible with the screen (hdc is ignored; pass 0). Returns 0 on failure.
+HDC CreateCompatibleDC(HDC hdc);
+// Makes the bitmap the surface of the device context; returns the previously selected bitmap or 0.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+// Deletes a bitmap; one that is still selected into a device context is freed with that context.
+int DeleteObject(HGDIOBJ object);
+// Deletes a device context; returns nonzero on success.
+int DeleteDC(HDC hdc);
+
+// Reads a .bmp file at its own size, never scaled: 8-, 24- and 32-bit, bottom-up and top-down.
+// Returns 0 when the file is missing, unreadable or not a valid bitmap.
+HBITMAP LoadImage(const std::string& fileName);
+// A new bitmap of the given size filled with one colour (0xRRGGBB); 0 on failure.
+HBITMAP CreateBitmap(int width, int height, uint32_t colour = 0);
+// A new bitmap holding a copy of the given pixels (0xAARRGGBB or 0x00RRGGBB; the top byte is
+// replaced by 0xFF).
+HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels);
+
+// Copies a width x height block from (sx, sy) of src to (x, y) of dst with a raster operation,
+// clipped against both surfaces. Handle 0, unknown handles and contexts without a bitmap draw
+// nothing. Returns nonzero when the handles were valid.
+int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop);
+
+// The surface selected into a device context, or nullptr: for the toolkit to show a context's
+// pixels and for tests to read them.
+Surface* SurfaceOf(HDC hdc);
+
+// How many device contexts and bitmaps are alive (for leak checks in tests and the soak run).
+int LiveDCs();
+int LiveBitmaps();
+
+}  // namespace gdi

@@ -1,0 +1,50 @@
+#pragma once
+// The sound table: numbered slots, each holding one sound loaded from a wave file, played and
+// stopped by number on the sound device.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace audio {
+struct Chunk;
+}
+
+struct SoundSlot {
+  audio::Chunk* buffer = nullptr;  // owned; freed by UnloadSoundSlot
+  std::string status;              // "empty", "Stopped", "playing" or "stopped": the last operation
+  int32_t eventHandle = 0;
+  bool ctrlVolume = false;
+  bool ctrlFrequency = false;
+  bool ctrlPan = false;
+  bool looping = false;
+  bool notifyStop = false;
+  std::string soundFile;
+  bool fromFile = false;
+  bool fromResource = false;
+  bool free = false;
+};
+
+// The table itself, numbered from 0; it grows by one slot per load when no slot is free.
+extern std::vector<SoundSlot> soundSlots;
+
+// Opens the sound device and makes the table with the free slot 0. On failure shows "Unable to
+// initialize DirectSound." and returns false: the program must then end at once.
+bool InitDSound(int32_t hWnd);
+
+// Takes the lowest free slot (or a new one at the end) and loads the sound into it. A file that
+// cannot be loaded leaves the slot taken, "Stopped", with its file name and no buffer, and is
+// remembered for ReportFailedSounds.
+int16_t LoadSoundSlot(const std::string& soundFile, bool fromFile, bool fromResource,
+                      bool notifyStop, bool ctrlFrequency, bool ctrlPan, bool ctrlVolume,
+                      bool looping, QObject* eventSink);
+void PlaySoundSlot(int16_t slot);
+void StopSoundSlot(int16_t slot);
+void UnloadSoundSlot(int16_t slot);
+void ReleaseAllSounds();
+
+// Shows one message box naming every sound file that could not be loaded since the last report,
+// if any, and forgets them. The game calls it once when start-up has finished.
+void ReportFailedSounds();

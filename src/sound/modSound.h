@@ -1,0 +1,11 @@
+#pragma once
+// The global sound switch: every sound of the game is played and stopped through PlaySnd and
+// StopSnd, which do nothing while the switch is off.
+
+class Sound;
+
+extern bool soundOn;
+
+void PlaySnd(Sound& snd);
+void StopSnd(Sound& snd);
+void SetSoundOn(bool onOff);

@@ -1,0 +1,21 @@
+#pragma once
+// The game's secondary windows: each is created on first use and afterwards only hidden and shown
+// again, for the life of the program.
+
+class frmBirds_Main;
+class frmHiScores;
+class frmGameOver;
+class frmExit;
+class frmInfo;
+
+// The main window, set by its constructor.
+frmBirds_Main* MainForm();
+void SetMainForm(frmBirds_Main* form);
+
+frmHiScores& HiScoresForm();
+frmGameOver& GameOverForm();
+frmExit& ExitForm();
+frmInfo& InfoForm();
+
+// Destroys the secondary windows made so far (at the end of the program, and between tests).
+void UnloadForms();
