@@ -1,0 +1,290 @@
+#include "art/WindowArt.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRadialGradient>
+#include <QRandomGenerator>
+#include <cmath>
+
+#include "art/BirdArt.h"
+
+namespace art {
+namespace {
+
+// The silhouette of pose 0 (wings up) fitted into a box, facing left or right.
+QPainterPath FittedBird(const QRectF& box, bool faceRight, int pose = 0) {
+  QPainterPath bird = BirdSilhouette(pose);
+  const QRectF bounds = bird.boundingRect();
+  const double scale = std::min(box.width() / bounds.width(), box.height() / bounds.height());
+  QTransform t;
+  t.translate(box.center().x(), box.center().y());
+  t.scale(faceRight ? -scale : scale, scale);
+  t.translate(-bounds.center().x(), -bounds.center().y());
+  return t.map(bird);
+}
+
+// Bold lettering as a path fitted into a box (kept to its proportions, centred).
+QPainterPath FittedText(const QString& text, const QRectF& box, int weight = QFont::Black) {
+  QFont font("DejaVu Sans");
+  font.setPixelSize(100);
+  font.setWeight(QFont::Weight(weight));
+  QPainterPath path;
+  path.addText(0, 0, font, text);
+  const QRectF bounds = path.boundingRect();
+  const double scale = std::min(box.width() / bounds.width(), box.height() / bounds.height());
+  QTransform t;
+  t.translate(box.center().x(), box.center().y());
+  t.scale(scale, scale);
+  t.translate(-bounds.center().x(), -bounds.center().y());
+  return t.map(path);
+}
+
+QImage Transparent(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+// Two colours only: every pixel that the shape covers at least half becomes fully opaque black.
+QImage TwoColour(const QImage& coverage, QRgb ink) {
+  QImage out(coverage.size(), QImage::Format_ARGB32);
+  for (int y = 0; y < coverage.height(); ++y)
+    for (int x = 0; x < coverage.width(); ++x)
+      out.setPixel(x, y, qAlpha(coverage.pixel(x, y)) >= 128 ? ink : 0u);
+  return out;
+}
+
+QImage BirdBesideWords(int width, int height, const QRectF& birdBox, bool faceRight,
+                       const QList<std::pair<QString, QRectF>>& words) {
+  QImage image = Transparent(width, height);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::black);
+  painter.drawPath(FittedBird(birdBox, faceRight));
+  for (const auto& [text, box] : words) painter.drawPath(FittedText(text, box));
+  return image;
+}
+
+}  // namespace
+
+QImage ToolbarGlyph(int number) {
+  QImage glyph(16, 16, QImage::Format_RGB32);
+  glyph.fill(kMaskColour);
+  QPainter p(&glyph);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  switch (number) {
+    case 1: {  // play: a right-pointing triangle
+      const QPoint tri[] = {{4, 2}, {12, 8}, {4, 14}};
+      p.drawPolygon(tri, 3);
+      break;
+    }
+    case 2:  // pause: two bars
+      p.fillRect(4, 3, 3, 10, Qt::black);
+      p.fillRect(9, 3, 3, 10, Qt::black);
+      break;
+    case 3:  // stop: a filled square
+      p.fillRect(4, 4, 8, 8, Qt::black);
+      break;
+    case 6:  // minus
+      p.fillRect(3, 7, 10, 2, Qt::black);
+      break;
+    case 7:  // plus
+      p.fillRect(3, 7, 10, 2, Qt::black);
+      p.fillRect(7, 3, 2, 10, Qt::black);
+      break;
+    case 10:  // a musical note: head, stem and flag
+      p.drawEllipse(QRect(3, 10, 5, 4));
+      p.fillRect(7, 2, 2, 10, Qt::black);
+      p.fillRect(9, 3, 2, 2, Qt::black);
+      p.fillRect(11, 5, 1, 3, Qt::black);
+      p.fillRect(10, 4, 1, 2, Qt::black);
+      break;
+    case 13:  // a small letter i with a dot and serifs
+      p.fillRect(7, 2, 2, 2, Qt::black);
+      p.fillRect(6, 6, 3, 1, Qt::black);
+      p.fillRect(7, 6, 2, 7, Qt::black);
+      p.fillRect(6, 13, 4, 1, Qt::black);
+      break;
+    case 14: {  // exit: an arrow to the right
+      p.fillRect(2, 7, 7, 2, Qt::black);
+      const QPoint head[] = {{8, 3}, {13, 8}, {8, 13}};
+      p.drawPolygon(head, 3);
+      break;
+    }
+    default:
+      return QImage();
+  }
+  return glyph;
+}
+
+QIcon WindowIcon() {
+  QIcon icon;
+  for (int size : {16, 32}) {
+    QImage coverage = Transparent(size, size);
+    QPainter painter(&coverage);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPath(FittedBird(QRectF(0, 0, size, size), false));
+    painter.end();
+    icon.addPixmap(QPixmap::fromImage(TwoColour(coverage, 0xFF000000)));
+  }
+  return icon;
+}
+
+QImage HiScoresBird() {
+  return BirdBesideWords(
+      242, 100, QRectF(2, 4, 92, 92), false,
+      {{"HIGH", QRectF(100, 10, 138, 38)}, {"SCORES", QRectF(100, 54, 138, 38)}});
+}
+
+QImage FinBird() {
+  return BirdBesideWords(90, 94, QRectF(4, 2, 82, 56), false, {{"FIN", QRectF(8, 62, 74, 30)}});
+}
+
+QImage QuitBird() {
+  return BirdBesideWords(126, 78, QRectF(2, 6, 60, 66), false, {{"QUIT", QRectF(64, 24, 60, 30)}});
+}
+
+QImage MakerLogo() {
+  QImage image(280, 143, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  // A rounded plate: dusk sky with a sun going down behind the lettering.
+  QLinearGradient sky(0, 0, 0, 143);
+  sky.setColorAt(0.0, QColor(40, 30, 110));
+  sky.setColorAt(0.6, QColor(210, 70, 120));
+  sky.setColorAt(1.0, QColor(255, 170, 60));
+  QPainterPath plate;
+  plate.addRoundedRect(QRectF(1, 1, 278, 141), 18, 18);
+  p.setPen(QPen(QColor(30, 10, 40), 2));
+  p.setBrush(sky);
+  p.drawPath(plate);
+  p.setClipPath(plate);
+  QRadialGradient sun(QPointF(205, 120), 60);
+  sun.setColorAt(0.0, QColor(255, 240, 150));
+  sun.setColorAt(0.5, QColor(255, 200, 80, 220));
+  sun.setColorAt(1.0, QColor(255, 200, 80, 0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(sun);
+  p.drawEllipse(QPointF(205, 120), 60, 60);
+  // The bird crossing the sun.
+  p.setBrush(QColor(30, 10, 40));
+  p.drawPath(FittedBird(QRectF(170, 8, 90, 70), false, 4));
+  // The maker's name in bold, with a dark shadow.
+  const QPainterPath name = FittedText("QUELPY", QRectF(18, 60, 200, 52));
+  p.setBrush(QColor(30, 10, 40, 180));
+  p.drawPath(name.translated(3, 3));
+  QLinearGradient gold(0, 60, 0, 112);
+  gold.setColorAt(0.0, QColor(255, 250, 190));
+  gold.setColorAt(1.0, QColor(255, 180, 30));
+  p.setPen(QPen(QColor(30, 10, 40), 2));
+  p.setBrush(gold);
+  p.drawPath(name);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 240, 220));
+  p.drawPath(FittedText("G A M E S", QRectF(20, 116, 120, 18), QFont::Bold));
+  return image;
+}
+
+QImage PointingHand(QPoint* hotSpot) {
+  // A hand with the index finger up; outline and fill stay in two colours, no smoothing.
+  QImage image = Transparent(32, 32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  QPainterPath hand;
+  hand.addRoundedRect(QRectF(11, 1, 6, 17), 3, 3);   // index finger
+  hand.addRoundedRect(QRectF(16, 11, 5, 9), 2, 2);   // middle knuckle
+  hand.addRoundedRect(QRectF(20, 12, 5, 9), 2, 2);   // ring knuckle
+  hand.addRoundedRect(QRectF(24, 13, 5, 9), 2, 2);   // little knuckle
+  hand.addRoundedRect(QRectF(4, 14, 9, 5), 2, 2);    // thumb
+  hand.addRoundedRect(QRectF(9, 15, 20, 15), 5, 5);  // palm
+  hand = hand.simplified();
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawPath(hand);
+  p.end();
+  // Keep exactly black, white and transparent.
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qAlpha(c) < 128)
+        image.setPixel(x, y, 0);
+      else
+        image.setPixel(x, y, qGray(c) < 128 ? 0xFF000000 : 0xFFFFFFFF);
+    }
+  if (hotSpot) *hotSpot = QPoint(13, 1);
+  return image;
+}
+
+QImage GreyLandscape() {
+  QImage rgb(600, 400, QImage::Format_RGB32);
+  QPainter p(&rgb);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, 300);
+  sky.setColorAt(0.0, QColor(90, 90, 90));
+  sky.setColorAt(1.0, QColor(200, 200, 200));
+  p.fillRect(rgb.rect(), sky);
+  // Clouds: clusters of soft puffs from a fixed seed, so every build draws the same sky.
+  QRandomGenerator random(1998);
+  p.setPen(Qt::NoPen);
+  for (int cloud = 0; cloud < 6; ++cloud) {
+    const QPointF centre(50 + cloud * 100 + random.bounded(40), 40 + random.bounded(90));
+    for (int puff = 0; puff < 9; ++puff) {
+      const QPointF at = centre + QPointF(random.bounded(90) - 45, random.bounded(24) - 12);
+      const double r = 14 + random.bounded(16);
+      QRadialGradient g(at, r);
+      g.setColorAt(0.0, QColor(235, 235, 235, 230));
+      g.setColorAt(1.0, QColor(235, 235, 235, 0));
+      p.setBrush(g);
+      p.drawEllipse(at, r * 1.4, r);
+    }
+  }
+  // The slope, rising from the left.
+  QPainterPath slope(QPointF(0, 400));
+  slope.lineTo(0, 330);
+  slope.cubicTo(150, 320, 330, 250, 600, 200);
+  slope.lineTo(600, 400);
+  slope.closeSubpath();
+  QLinearGradient ground(0, 200, 0, 400);
+  ground.setColorAt(0.0, QColor(120, 120, 120));
+  ground.setColorAt(1.0, QColor(60, 60, 60));
+  p.setBrush(ground);
+  p.drawPath(slope);
+  // The lone tree near the top of the slope: trunk, branches and a crown of leaf clumps.
+  p.setPen(QPen(QColor(40, 40, 40), 9, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(470, 225), QPointF(474, 140));
+  p.setPen(QPen(QColor(40, 40, 40), 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(473, 170), QPointF(440, 135));
+  p.drawLine(QPointF(473, 160), QPointF(505, 128));
+  p.setPen(Qt::NoPen);
+  for (int clump = 0; clump < 14; ++clump) {
+    const QPointF at(472 + random.bounded(80) - 40, 115 + random.bounded(40) - 20);
+    const int shade = 50 + random.bounded(40);
+    p.setBrush(QColor(shade, shade, shade));
+    p.drawEllipse(at, 22, 18);
+  }
+  p.end();
+
+  // 256 greys: the picture is grey, so its index is its brightness.
+  QImage indexed(600, 400, QImage::Format_Indexed8);
+  QList<QRgb> table;
+  for (int i = 0; i < 256; ++i) table.append(qRgb(i, i, i));
+  indexed.setColorTable(table);
+  for (int y = 0; y < 400; ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    uchar* out = indexed.scanLine(y);
+    for (int x = 0; x < 600; ++x) out[x] = uchar(qGray(in[x]));
+  }
+  return indexed;
+}
+
+}  // namespace art
