@@ -10,14 +10,14 @@
 class PictureBox;
 
 class GameScreen {
-public:
+ public:
   void load(PictureBox& front, PictureBox& PicBuffer, const std::string& backImgFile);
   // The mask with AND at its own size, then the sprite with OR at its own size, at (x, y).
   void draw(const MemoryDC& sprite, const MemoryDC& mask, int16_t x, int16_t y);
   void drawBuffer();
   void clearBuffer();
 
-private:
+ private:
   MemoryDC mBackground;
   int16_t mWidth = 0;
   int16_t mHeight = 0;

@@ -6,7 +6,7 @@
 #include <string>
 
 class MemoryDC {
-public:
+ public:
   MemoryDC() = default;
   ~MemoryDC();  // the end of the object deletes its device context
   MemoryDC(const MemoryDC&) = delete;
@@ -23,7 +23,7 @@ public:
   // A new device context holding the file's picture, or 0. Does not touch the fields.
   int32_t GenerateDC(const std::string& fileName);
 
-private:
+ private:
   int32_t DestroyDC(int32_t dc);
 
   int32_t mHDC = 0;

@@ -11,7 +11,7 @@
 
 class PictureBox : public QFrame {
   Q_OBJECT
-public:
+ public:
   explicit PictureBox(QWidget* parent = nullptr);
   ~PictureBox() override;
 
@@ -31,20 +31,21 @@ public:
   // Shows what was drawn into the surface at once (a synchronous repaint).
   void Refresh();
 
-signals:
+ signals:
   // A mouse button went down over the inner area; X and Y are pixels of the inner area.
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float X, float Y);
 
-protected:
+ protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+ private:
   void adoptBitmap(gdi::HBITMAP bitmap);
   void pressAt(QMouseEvent* event);
 
   gdi::HDC mHDC = 0;
   gdi::HBITMAP mBitmap = 0;
-  QImage mView;  // wraps the surface's pixels without copying
+  QImage mView;  // wraps the surface's pixels without copying; rebuilt when the surface changes
 };

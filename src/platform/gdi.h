@@ -28,14 +28,17 @@ struct Surface {
 // A device context compatible with the screen (hdc is ignored; pass 0). Returns 0 on failure.
 HDC CreateCompatibleDC(HDC hdc);
 // Makes the bitmap the surface of the device context; returns the previously selected bitmap or 0.
+// A bitmap is selected into one context at a time; a deleted one cannot be selected again.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
-// Deletes a bitmap; one that is still selected into a device context is freed with that context.
+// Deletes a bitmap; one that is still selected into a device context stays usable through it and
+// is freed when that context is deleted or lets go of it.
 int DeleteObject(HGDIOBJ object);
 // Deletes a device context; returns nonzero on success.
 int DeleteDC(HDC hdc);
 
-// Reads a .bmp file at its own size, never scaled: 8-, 24- and 32-bit, bottom-up and top-down.
-// Returns 0 when the file is missing, unreadable or not a valid bitmap.
+// Reads a .bmp file at its own size, never scaled: 1-, 4-, 8-bit paletted, 24- and 32-bit
+// (uncompressed, or 32-bit with 8-bit channel masks), bottom-up and top-down. Returns 0 when the
+// file is missing, unreadable, damaged or not such a bitmap.
 HBITMAP LoadImage(const std::string& fileName);
 // A new bitmap of the given size filled with one colour (0xRRGGBB); 0 on failure.
 HBITMAP CreateBitmap(int width, int height, uint32_t colour = 0);
@@ -55,5 +58,7 @@ Surface* SurfaceOf(HDC hdc);
 // How many device contexts and bitmaps are alive (for leak checks in tests and the soak run).
 int LiveDCs();
 int LiveBitmaps();
+// How many device contexts have ever been created: tests count a loader's attempts with it.
+int CreatedDCs();
 
 }  // namespace gdi

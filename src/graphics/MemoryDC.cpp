@@ -1,0 +1,42 @@
+#include "graphics/MemoryDC.h"
+
+#include "platform/gdi.h"
+#include "platform/toolkit.h"
+
+namespace {
+// A load tries the file once and then up to a hundred times more.
+constexpr int kLastAttempt = 100;
+}  // namespace
+
+MemoryDC::~MemoryDC() {
+  DestroyDC(mHDC);
+}
+
+void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize) {
+  mXsize = Xsize;
+  mYsize = Ysize;
+  // An object that already holds a picture keeps it and reads no file.
+  for (int attempt = 0; attempt <= kLastAttempt && !(mHDC > 0); ++attempt)
+    mHDC = GenerateDC(fileName);
+  if (!(mHDC > 0)) toolkit::MsgBox(QStringLiteral("Failure in creating dc"), toolkit::vbOKOnly);
+}
+
+int32_t MemoryDC::GenerateDC(const std::string& fileName) {
+  const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+  if (dc < 1) return 0;
+  // The file's own size (never scaled), as a device-independent picture.
+  const gdi::HBITMAP picture = gdi::LoadImage(fileName);
+  if (picture == 0) {
+    gdi::DeleteDC(dc);
+    return 0;
+  }
+  gdi::SelectObject(dc, picture);
+  // The context keeps the picture alive; it is freed together with the context.
+  gdi::DeleteObject(picture);
+  return dc;
+}
+
+int32_t MemoryDC::DestroyDC(int32_t dc) {
+  if (dc < 1) return 0;
+  return gdi::DeleteDC(dc);
+}

@@ -1,0 +1,143 @@
+#include "platform/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+#include <vector>
+
+namespace {
+// A fixed single border, sunken, two pixels on each side.
+constexpr int kBorderWidth = 2;
+}  // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(kBorderWidth);
+  // paintEvent covers every pixel, so Qt need not clear the widget first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  mHDC = gdi::CreateCompatibleDC(0);
+}
+
+PictureBox::~PictureBox() {
+  gdi::DeleteDC(mHDC);
+  gdi::DeleteObject(mBitmap);
+}
+
+bool PictureBox::loadPicture(const std::string& fileName) {
+  const gdi::HBITMAP bitmap = gdi::LoadImage(fileName);
+  if (bitmap == 0) return false;
+  adoptBitmap(bitmap);
+  return true;
+}
+
+void PictureBox::setPicture(const QImage& image) {
+  if (image.isNull()) return;
+  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+  std::vector<uint32_t> pixels(static_cast<size_t>(rgb.width()) * rgb.height());
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
+    std::copy(line, line + rgb.width(), pixels.begin() + static_cast<ptrdiff_t>(y) * rgb.width());
+  }
+  const gdi::HBITMAP bitmap = gdi::CreateBitmapFromPixels(rgb.width(), rgb.height(), pixels.data());
+  if (bitmap != 0) adoptBitmap(bitmap);
+}
+
+int PictureBox::ScaleWidth() const {
+  return contentsRect().width();
+}
+int PictureBox::ScaleHeight() const {
+  return contentsRect().height();
+}
+
+void PictureBox::Refresh() {
+  repaint();
+}
+
+void PictureBox::adoptBitmap(gdi::HBITMAP bitmap) {
+  const gdi::HGDIOBJ previous = gdi::SelectObject(mHDC, bitmap);
+  if (previous != 0) gdi::DeleteObject(previous);
+  mBitmap = bitmap;
+  mView = QImage();
+  const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
+  const int border = 2 * frameWidth();
+  if (surface) setFixedSize(surface->width + border, surface->height + border);
+  update();
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  // Without a picture large enough the box still needs a surface over its whole inner area, so
+  // that what is drawn into it shows (a play field whose background failed to load).
+  const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
+  const int width = ScaleWidth();
+  const int height = ScaleHeight();
+  if (width <= 0 || height <= 0) return;
+  if (surface && surface->width >= width && surface->height >= height) return;
+  const int newWidth = surface ? std::max(surface->width, width) : width;
+  const int newHeight = surface ? std::max(surface->height, height) : height;
+  const gdi::HBITMAP grown = gdi::CreateBitmap(newWidth, newHeight, 0);
+  if (grown == 0) return;
+  if (surface) {
+    // Keeps what was drawn: the old picture stays at the top-left corner.
+    const gdi::HDC scratch = gdi::CreateCompatibleDC(0);
+    gdi::SelectObject(scratch, grown);
+    gdi::BitBlt(scratch, 0, 0, surface->width, surface->height, mHDC, 0, 0, gdi::SRCCOPY);
+    gdi::DeleteDC(scratch);
+  }
+  const gdi::HGDIOBJ previous = gdi::SelectObject(mHDC, grown);
+  if (previous != 0) gdi::DeleteObject(previous);
+  mBitmap = grown;
+  mView = QImage();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect inner = contentsRect();
+  const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
+  if (surface) {
+    // The view wraps the surface's pixels; it is rebuilt only when the surface itself changes.
+    const auto* bits = reinterpret_cast<const uchar*>(surface->pixels.data());
+    if (mView.isNull() || mView.constBits() != bits || mView.width() != surface->width ||
+        mView.height() != surface->height)
+      mView =
+          QImage(bits, surface->width, surface->height, surface->width * 4, QImage::Format_RGB32);
+    painter.setClipRect(inner);
+    painter.drawImage(inner.topLeft(), mView);
+    painter.setClipping(false);
+  }
+  const int shownWidth = surface ? surface->width : 0;
+  const int shownHeight = surface ? surface->height : 0;
+  const QColor fill = palette().color(QPalette::Window);
+  if (shownWidth < inner.width())
+    painter.fillRect(inner.left() + shownWidth, inner.top(), inner.width() - shownWidth,
+                     inner.height(), fill);
+  if (shownHeight < inner.height())
+    painter.fillRect(inner.left(), inner.top() + shownHeight, std::min(shownWidth, inner.width()),
+                     inner.height() - shownHeight, fill);
+  painter.end();
+  QFrame::paintEvent(event);  // the border
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+  pressAt(event);
+}
+
+// The second press of a double click is a press like any other.
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  pressAt(event);
+}
+
+void PictureBox::pressAt(QMouseEvent* event) {
+  const QRect inner = contentsRect();
+  const QPointF position = event->position();
+  const QPoint pixel(static_cast<int>(std::floor(position.x())),
+                     static_cast<int>(std::floor(position.y())));
+  if (!inner.contains(pixel)) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  emit MouseDown(event->button(), event->modifiers(),
+                 static_cast<float>(position.x() - inner.left()),
+                 static_cast<float>(position.y() - inner.top()));
+}

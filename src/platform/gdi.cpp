@@ -1,0 +1,418 @@
+#include "platform/gdi.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unordered_map>
+
+namespace gdi {
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// Far beyond any picture of the game, and small enough that width * height * 4 fits easily.
+constexpr int64_t kMaxSide = 32767;
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+// No bitmap the loader accepts can be larger than this (64 M pixels at 32 bits plus headers).
+constexpr uint64_t kMaxFileBytes = (uint64_t{1} << 28) + 4096;
+
+struct Bitmap {
+  Surface surface;
+  HDC selectedIn = 0;        // the context that holds it, or 0
+  bool deleteLater = false;  // DeleteObject came while it was selected
+};
+
+struct Context {
+  HBITMAP selected = 0;
+};
+
+// The stand-in for the operating system's handle tables. One numbering for both kinds, so that a
+// bitmap handle passed as a context (or the reverse) is simply unknown.
+struct Tables {
+  std::unordered_map<int32_t, Context> contexts;
+  std::unordered_map<int32_t, Bitmap> bitmaps;
+  int32_t lastHandle = 0;
+  int createdDCs = 0;
+};
+
+Tables& tables() {
+  static Tables t;
+  return t;
+}
+
+int32_t newHandle() {
+  return ++tables().lastHandle;
+}
+
+Bitmap* findBitmap(HGDIOBJ handle) {
+  auto& map = tables().bitmaps;
+  auto it = map.find(handle);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+Context* findContext(HDC handle) {
+  auto& map = tables().contexts;
+  auto it = map.find(handle);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+bool validSize(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+         int64_t{width} * height <= kMaxPixels;
+}
+
+HBITMAP addBitmap(Surface&& surface) {
+  const HBITMAP handle = newHandle();
+  tables().bitmaps.emplace(handle, Bitmap{std::move(surface), 0, false});
+  return handle;
+}
+
+// Releases the bitmap from its context; a bitmap whose deletion was put off goes now.
+void deselect(HBITMAP handle) {
+  Bitmap* bitmap = findBitmap(handle);
+  if (!bitmap) return;
+  bitmap->selectedIn = 0;
+  if (bitmap->deleteLater) tables().bitmaps.erase(handle);
+}
+
+// --- The bitmap file reader -------------------------------------------------------------------
+
+// Little-endian fields, as the file format stores them. Callers check the bounds first.
+uint16_t u16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t u32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+int32_t i32(const uint8_t* p) {
+  return static_cast<int32_t>(u32(p));
+}
+
+bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) return false;
+  const uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > kMaxFileBytes) return false;
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) return false;
+  bytes.resize(static_cast<size_t>(size));
+  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  return got == bytes.size();
+}
+
+// One 8-bit channel out of a 32-bit pixel; only masks of eight adjacent bits are taken.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+};
+
+bool makeChannel(uint32_t mask, Channel& channel) {
+  if (mask == 0) return false;
+  const int shift = std::countr_zero(mask);
+  if ((mask >> shift) != 0xFFu) return false;
+  channel = {mask, shift};
+  return true;
+}
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_BITFIELDS = 3;
+constexpr size_t kFileHeaderBytes = 14;
+
+// Decodes a whole .bmp file held in memory. Every offset and length is checked against the
+// file's length in 64-bit arithmetic before it is read; anything unexpected makes it fail.
+bool decodeBitmap(const std::vector<uint8_t>& file, Surface& out) {
+  const uint64_t length = file.size();
+  const uint8_t* data = file.data();
+  if (length < kFileHeaderBytes + 4) return false;
+  if (data[0] != 'B' || data[1] != 'M') return false;
+  // The total size at offset 2 is not relied on (writers often leave it 0); the offset of the
+  // pixels and everything read below are checked against the real length instead.
+  const uint64_t pixelOffset = u32(data + 10);
+
+  const uint64_t infoSize = u32(data + kFileHeaderBytes);
+  // The info header, version 1 (40 bytes) up to version 5 (124 bytes).
+  if (infoSize < 40 || infoSize > 124) return false;
+  if (kFileHeaderBytes + infoSize > length) return false;
+  const uint8_t* info = data + kFileHeaderBytes;
+  const int64_t width = i32(info + 4);
+  const int64_t signedHeight = i32(info + 8);
+  const uint16_t planes = u16(info + 12);
+  const uint16_t bitCount = u16(info + 14);
+  const uint32_t compression = u32(info + 16);
+  const uint64_t coloursUsed = u32(info + 32);
+
+  const bool topDown = signedHeight < 0;
+  const int64_t height = topDown ? -signedHeight : signedHeight;
+  if (planes != 1) return false;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+  if (width * height > kMaxPixels) return false;
+
+  uint64_t afterHeader = kFileHeaderBytes + infoSize;
+  Channel red, green, blue;
+  const bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
+  if (paletted || bitCount == 24) {
+    if (compression != BI_RGB) return false;
+  } else if (bitCount == 32) {
+    if (compression == BI_RGB) {
+      red = {0x00FF0000u, 16};
+      green = {0x0000FF00u, 8};
+      blue = {0x000000FFu, 0};
+    } else if (compression == BI_BITFIELDS) {
+      // The three masks follow a version-1 header; later versions hold them inside it.
+      const uint8_t* masks = info + 40;
+      if (infoSize == 40) {
+        if (afterHeader + 12 > length) return false;
+        afterHeader += 12;
+      } else if (infoSize < 52) {
+        return false;
+      }
+      if (!makeChannel(u32(masks), red) || !makeChannel(u32(masks + 4), green) ||
+          !makeChannel(u32(masks + 8), blue))
+        return false;
+    } else {
+      return false;
+    }
+  } else {
+    return false;
+  }
+
+  std::vector<uint32_t> palette;
+  if (paletted) {
+    const uint64_t maxColours = uint64_t{1} << bitCount;
+    const uint64_t colours = coloursUsed == 0 ? maxColours : coloursUsed;
+    if (colours > maxColours) return false;
+    if (afterHeader + colours * 4 > length) return false;
+    palette.resize(static_cast<size_t>(colours));
+    for (uint64_t i = 0; i < colours; ++i) {
+      const uint8_t* entry = data + afterHeader + i * 4;  // blue, green, red, unused
+      palette[i] = kOpaque | (uint32_t{entry[2]} << 16) | (uint32_t{entry[1]} << 8) | entry[0];
+    }
+  }
+
+  // Rows are padded to whole 32-bit words.
+  const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
+  if (pixelOffset < afterHeader) return false;
+  if (pixelOffset > length || stride * static_cast<uint64_t>(height) > length - pixelOffset)
+    return false;
+
+  const int w = static_cast<int>(width);
+  const int h = static_cast<int>(height);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (int row = 0; row < h; ++row) {
+    const int fileRow = topDown ? row : h - 1 - row;
+    const uint8_t* src = data + pixelOffset + static_cast<uint64_t>(fileRow) * stride;
+    uint32_t* dst = pixels.data() + static_cast<size_t>(row) * w;
+    if (paletted) {
+      const int perByte = 8 / bitCount;
+      const unsigned valueMask = (1u << bitCount) - 1;
+      for (int x = 0; x < w; ++x) {
+        // The leftmost pixel sits in the highest bits of its byte.
+        const int shift = (perByte - 1 - x % perByte) * bitCount;
+        const unsigned index = (src[x / perByte] >> shift) & valueMask;
+        if (index >= palette.size()) return false;
+        dst[x] = palette[index];
+      }
+    } else if (bitCount == 24) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = src + x * 3;  // blue, green, red
+        dst[x] = kOpaque | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+      }
+    } else {
+      // The top byte of a 32-bit pixel is 0 or alpha; surfaces are opaque.
+      for (int x = 0; x < w; ++x) {
+        const uint32_t v = u32(src + x * 4);
+        dst[x] = kOpaque | (((v & red.mask) >> red.shift) << 16) |
+                 (((v & green.mask) >> green.shift) << 8) | ((v & blue.mask) >> blue.shift);
+      }
+    }
+  }
+  out.width = w;
+  out.height = h;
+  out.pixels = std::move(pixels);
+  return true;
+}
+
+// --- Block transfers --------------------------------------------------------------------------
+
+// Rows that cannot overlap: the compiler vectorises these loops.
+void copyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+  std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
+}
+void andRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] &= src[i];
+}
+void orRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
+  for (int i = 0; i < n; ++i) dst[i] |= src[i];
+}
+
+// A transfer within one surface may overlap: walk each row in the direction that reads every
+// source pixel before it is written.
+void overlappingRow(uint32_t* dst, const uint32_t* src, int n, uint32_t rop) {
+  if (rop == SRCCOPY) {
+    std::memmove(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
+    return;
+  }
+  const bool backwards = dst > src;
+  for (int k = 0; k < n; ++k) {
+    const int i = backwards ? n - 1 - k : k;
+    dst[i] = rop == SRCAND ? (dst[i] & src[i]) : (dst[i] | src[i]);
+  }
+}
+
+}  // namespace
+
+HDC CreateCompatibleDC(HDC /*hdc*/) {
+  const HDC handle = newHandle();
+  tables().contexts.emplace(handle, Context{});
+  ++tables().createdDCs;
+  return handle;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  Context* context = findContext(hdc);
+  Bitmap* bitmap = findBitmap(object);
+  if (!context || !bitmap || bitmap->deleteLater) return 0;
+  if (context->selected == object) return object;
+  // A bitmap lives in one context at a time.
+  if (bitmap->selectedIn != 0) return 0;
+  const HBITMAP previous = context->selected;
+  context->selected = object;
+  bitmap->selectedIn = hdc;
+  deselect(previous);
+  return previous;
+}
+
+int DeleteObject(HGDIOBJ object) {
+  Bitmap* bitmap = findBitmap(object);
+  if (!bitmap || bitmap->deleteLater) return 0;
+  // The picture stays usable through its context until that context lets go of it.
+  if (bitmap->selectedIn != 0)
+    bitmap->deleteLater = true;
+  else
+    tables().bitmaps.erase(object);
+  return 1;
+}
+
+int DeleteDC(HDC hdc) {
+  Context* context = findContext(hdc);
+  if (!context) return 0;
+  const HBITMAP selected = context->selected;
+  tables().contexts.erase(hdc);
+  deselect(selected);
+  return 1;
+}
+
+HBITMAP LoadImage(const std::string& fileName) {
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(fileName, bytes)) return 0;
+  Surface surface;
+  if (!decodeBitmap(bytes, surface)) return 0;
+  return addBitmap(std::move(surface));
+}
+
+HBITMAP CreateBitmap(int width, int height, uint32_t colour) {
+  if (!validSize(width, height)) return 0;
+  Surface surface;
+  surface.width = width;
+  surface.height = height;
+  surface.pixels.assign(static_cast<size_t>(width) * height, kOpaque | colour);
+  return addBitmap(std::move(surface));
+}
+
+HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels) {
+  if (!pixels || !validSize(width, height)) return 0;
+  Surface surface;
+  surface.width = width;
+  surface.height = height;
+  surface.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  for (uint32_t& p : surface.pixels) p |= kOpaque;
+  return addBitmap(std::move(surface));
+}
+
+int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop) {
+  Surface* to = SurfaceOf(dst);
+  Surface* from = SurfaceOf(src);
+  if (!to || !from) return 0;
+  if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
+
+  // Clip in 64 bits so that no position or size can overflow. What is cut off at a negative
+  // position on one side moves the origin on the other side by as much.
+  int64_t dx = x, dy = y, ox = sx, oy = sy, w = width, h = height;
+  if (dx < 0) {
+    ox -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    oy -= dy;
+    h += dy;
+    dy = 0;
+  }
+  if (ox < 0) {
+    dx -= ox;
+    w += ox;
+    ox = 0;
+  }
+  if (oy < 0) {
+    dy -= oy;
+    h += oy;
+    oy = 0;
+  }
+  w = std::min({w, int64_t{to->width} - dx, int64_t{from->width} - ox});
+  h = std::min({h, int64_t{to->height} - dy, int64_t{from->height} - oy});
+  if (w <= 0 || h <= 0) return 1;
+
+  const int n = static_cast<int>(w);
+  const int rows = static_cast<int>(h);
+  uint32_t* dstRow = to->pixels.data() + dy * to->width + dx;
+  const uint32_t* srcRow = from->pixels.data() + oy * from->width + ox;
+  const ptrdiff_t dstStride = to->width;
+  const ptrdiff_t srcStride = from->width;
+
+  if (to == from) {
+    // Moving down within one surface: the bottom row first, so no source row is overwritten
+    // before it is read.
+    const bool bottomUp = dstRow > srcRow;
+    for (int k = 0; k < rows; ++k) {
+      const int r = bottomUp ? rows - 1 - k : k;
+      overlappingRow(dstRow + r * dstStride, srcRow + r * srcStride, n, rop);
+    }
+    return 1;
+  }
+
+  switch (rop) {
+    case SRCCOPY:
+      for (int r = 0; r < rows; ++r) copyRow(dstRow + r * dstStride, srcRow + r * srcStride, n);
+      break;
+    case SRCAND:
+      for (int r = 0; r < rows; ++r) andRow(dstRow + r * dstStride, srcRow + r * srcStride, n);
+      break;
+    default:
+      for (int r = 0; r < rows; ++r) orRow(dstRow + r * dstStride, srcRow + r * srcStride, n);
+      break;
+  }
+  return 1;
+}
+
+Surface* SurfaceOf(HDC hdc) {
+  if (hdc == 0) return nullptr;
+  Context* context = findContext(hdc);
+  if (!context || context->selected == 0) return nullptr;
+  Bitmap* bitmap = findBitmap(context->selected);
+  return bitmap ? &bitmap->surface : nullptr;
+}
+
+int LiveDCs() {
+  return static_cast<int>(tables().contexts.size());
+}
+int LiveBitmaps() {
+  return static_cast<int>(tables().bitmaps.size());
+}
+int CreatedDCs() {
+  return tables().createdDCs;
+}
+
+}  // namespace gdi
