@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "birds/clsBird.h"
 #include "graphics/GameScreen.h"
@@ -19,6 +20,22 @@ namespace modGame {
 constexpr int32_t kStopped = 0;
 constexpr int32_t kRunning = 1;
 constexpr int32_t kPaused = 2;
+
+// The timer interval in milliseconds: the game's speed (smaller is faster).
+constexpr int16_t kStartInterval = 50;
+constexpr int16_t kFastestInterval = 20;
+constexpr int16_t kSlowestInterval = 70;
+constexpr int16_t kSpeedStep = 3;
+
+// tickCount counts 1 to kTickCycle and then starts again at 1. The cycle is the largest multiple
+// of 30 that a 32-bit count holds, so every 5th and every 30th tick stays in step across the wrap.
+constexpr int32_t kTickCycle = INT32_MAX - INT32_MAX % 30;
+// The score stops here instead of overflowing: far beyond any game a player can play.
+constexpr int32_t kMostScore = INT32_MAX;
+
+// Pointer codes of the play field.
+constexpr int kNoDropPointer = 12;
+constexpr int kCustomPointer = 99;
 
 extern int32_t tickCount;
 extern int32_t gameState;
@@ -37,7 +54,9 @@ extern std::unique_ptr<Sound> sndFire;
 extern std::unique_ptr<Sound> sndCock;
 extern std::unique_ptr<Sound> sndEmpty;
 
-void InitGame(frmBirds_Main& form);
+// Seeds the random source with seed when given (a repeatable game), otherwise with the seconds
+// since midnight.
+void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed = std::nullopt);
 void GameTick();
 void UpdateStatus();
 void TitleFrame();

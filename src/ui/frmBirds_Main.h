@@ -3,9 +3,12 @@
 // status bar and the game timer. The layout is built in ui/frmBirds_Main.cpp; the event handlers
 // live in game/frmBirds_Main_events.cpp.
 
+#include <QCursor>
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <cstdint>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -63,9 +66,13 @@ public:
   void SetOuterSizeTwips(double widthTwips, double heightTwips);
 
   // --- Event handlers (game/frmBirds_Main_events.cpp) ---
-  // Runs start-up; returns false when the program must end at once (no sound device).
-  bool Form_Load();
+  // Runs start-up; returns false when the program must end at once (no sound device). A seed
+  // makes the game's random draws repeatable; without one they are seeded from the clock.
+  bool Form_Load(std::optional<uint32_t> seed = std::nullopt);
   void Form_Terminate();
+
+  // The custom pointer picture of picScreen (pointer code 99), read at every game start.
+  QCursor MouseIcon{Qt::CrossCursor};
 
 public slots:
   void tmrGame_Timer();
@@ -89,4 +96,5 @@ private:
   void connectHandlers();
   bool mTickBusy = false;  // tickBusy of the timer handler
   bool mTerminated = false;
+  bool mSoundStarted = false;  // the sound table exists and must be released at the end
 };
