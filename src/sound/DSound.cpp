@@ -1,0 +1,128 @@
+#include "sound/DSound.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include "platform/audio.h"
+#include "platform/toolkit.h"
+
+std::vector<SoundSlot> soundSlots;
+
+namespace {
+
+// Sounds that could not be loaded since the last report, each as "full path: reason".
+std::vector<std::string> failedSounds;
+
+const std::string kEmpty = "empty";
+const std::string kLoaded = "Stopped";
+const std::string kPlaying = "playing";
+const std::string kStopped = "stopped";
+
+// The slot a caller may play or stop: callers pass only numbers that LoadSoundSlot gave out, but
+// an unknown number is treated as a free slot rather than read past the table.
+SoundSlot* loadedSlot(int16_t slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= soundSlots.size()) return nullptr;
+  SoundSlot& s = soundSlots[static_cast<size_t>(slot)];
+  return s.free ? nullptr : &s;
+}
+
+SoundSlot freeSlot() {
+  SoundSlot s;
+  s.free = true;
+  s.status = kEmpty;
+  return s;
+}
+
+}  // namespace
+
+bool InitDSound(int32_t /*hWnd*/) {
+  // An SDL device belongs to the process, not to a window, so the window's handle has no use.
+  std::string error;
+  if (!audio::OpenDevice(&error)) {
+    qWarning("Sound device: %s", error.c_str());
+    toolkit::MsgBox(QStringLiteral("Unable to initialize DirectSound."), toolkit::vbOKOnly);
+    return false;
+  }
+  // A table made again drops the sounds of the one before, as releasing their buffers would.
+  for (SoundSlot& s : soundSlots) audio::FreeChunk(s.buffer);
+  soundSlots.assign(1, freeSlot());
+  failedSounds.clear();
+  return true;
+}
+
+int16_t LoadSoundSlot(const std::string& soundFile, bool fromFile, bool fromResource,
+                      bool notifyStop, bool ctrlFrequency, bool ctrlPan, bool ctrlVolume,
+                      bool looping, QObject* /*eventSink*/) {
+  size_t index = 0;
+  while (index < soundSlots.size() && !soundSlots[index].free) ++index;
+  if (index == soundSlots.size()) soundSlots.emplace_back();
+  SoundSlot& s = soundSlots[index];
+
+  s.free = false;
+  s.fromFile = fromFile;
+  s.fromResource = fromResource;
+  s.soundFile = soundFile;
+  s.status = kLoaded;
+  s.notifyStop = notifyStop;
+  s.ctrlFrequency = ctrlFrequency;
+  s.looping = looping;
+  s.ctrlPan = ctrlPan;
+  s.ctrlVolume = ctrlVolume;
+
+  // The table's wave format (PCM, 2 channels, 22050 Hz, 16 bits) is only a description: SDL
+  // converts every sound to the device's format as it loads it. Volume, frequency and pan controls
+  // are never used, and no stop notification is ever asked for, so none is made (eventHandle stays
+  // 0).
+  if (fromFile) {
+    const std::string path = toolkit::ProgramPath(soundFile);
+    std::string error;
+    s.buffer = audio::LoadWav(path, &error);
+    if (!s.buffer) failedSounds.push_back(path + ": " + error);
+  } else if (fromResource) {
+    failedSounds.push_back(soundFile + ": the program carries no sound resources");
+  }
+  // One channel per slot, channel number = slot number, made now so that playing never allocates.
+  audio::EnsureChannels(static_cast<int>(soundSlots.size()));
+  return static_cast<int16_t>(index);
+}
+
+void PlaySoundSlot(int16_t slot) {
+  SoundSlot* s = loadedSlot(slot);
+  if (!s) return;
+  // A slot whose sound could not be loaded has nothing to play; it still records the play.
+  if (s->buffer) {
+    std::string error;
+    if (!audio::Play(slot, s->buffer, s->looping, &error))
+      qWarning("Sound %s: %s", s->soundFile.c_str(), error.c_str());
+  }
+  s->status = kPlaying;
+}
+
+void StopSoundSlot(int16_t slot) {
+  SoundSlot* s = loadedSlot(slot);
+  if (!s) return;
+  // A halted channel holds no position: the next play starts from the first sample.
+  if (s->buffer) audio::Halt(slot);
+  s->status = kStopped;
+}
+
+void UnloadSoundSlot(int16_t slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= soundSlots.size()) return;
+  SoundSlot& s = soundSlots[static_cast<size_t>(slot)];
+  audio::FreeChunk(s.buffer);
+  s = freeSlot();
+}
+
+void ReleaseAllSounds() {
+  for (size_t i = 0; i < soundSlots.size(); ++i) UnloadSoundSlot(static_cast<int16_t>(i));
+}
+
+void ReportFailedSounds() {
+  if (failedSounds.empty()) return;
+  QString text =
+      QStringLiteral("These sounds could not be loaded; the game plays on without them:");
+  for (const std::string& line : failedSounds)
+    text += QLatin1Char('\n') + QString::fromStdString(line);
+  failedSounds.clear();
+  toolkit::MsgBox(text, toolkit::vbExclamation);
+}
