@@ -76,4 +76,8 @@ void ToggleSound();
 void SpeedUp();
 void SlowDown();
 
+// The end of the program: frees the game's objects and the bird tables while the drawing layer
+// that their pictures live in still exists.
+void UnloadGame();
+
 }  // namespace modGame

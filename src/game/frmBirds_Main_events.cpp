@@ -1,0 +1,157 @@
+// The main window's event handlers: start-up and end, the game timer, shooting and the commands.
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QImage>
+#include <cmath>
+
+#include "game/modGame.h"
+#include "platform/PictureBox.h"
+#include "platform/toolkit.h"
+#include "scores/frmHiScores.h"
+#include "sound/DSound.h"
+#include "ui/Forms.h"
+#include "ui/frmBirds_Main.h"
+#include "ui/frmExit.h"
+#include "ui/frmInfo.h"
+
+namespace {
+
+// The window is sized around the play field with room for the frame, menu, toolbar, gauges and
+// status bar.
+constexpr double kExtraWidthTwips = 72;
+constexpr double kExtraHeightTwips = 1728;
+
+// The size the game is laid out for, used as a plain field when the background cannot be read.
+constexpr int kFieldWidth = 600;
+constexpr int kFieldHeight = 400;
+
+}  // namespace
+
+frmBirds_Main::~frmBirds_Main() {
+  Form_Terminate();
+}
+
+bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
+  if (!InitDSound(static_cast<int32_t>(winId()))) return false;
+  mSoundStarted = true;
+
+  // A missing or damaged background is reported and the game goes on on a plain field of the
+  // size it is laid out for.
+  const std::string background = toolkit::ProgramPath("\\Graphics\\BackGround.bmp");
+  if (!picScreen->loadPicture(background)) {
+    QImage plain(kFieldWidth, kFieldHeight, QImage::Format_RGB32);
+    plain.fill(Qt::black);
+    picScreen->setPicture(plain);
+    toolkit::MsgBox(QStringLiteral("The background picture \"%1\" is missing or damaged.\n"
+                                   "The game goes on with a plain play field.")
+                        .arg(QString::fromStdString(background)),
+                    toolkit::vbExclamation);
+  }
+
+  SetOuterSizeTwips(picScreen->width() * TwipsPerPixelX() + kExtraWidthTwips,
+                    picScreen->height() * TwipsPerPixelY() + kExtraHeightTwips);
+
+  modGame::timerInterval = modGame::kStartInterval;
+  tmrGame.setTimerType(Qt::PreciseTimer);
+  tmrGame.setInterval(modGame::timerInterval);
+
+  modGame::InitGame(*this, seed);
+
+  HiScoresForm().LoadScores();
+  return true;
+}
+
+void frmBirds_Main::Form_Terminate() {
+  if (mTerminated) return;
+  mTerminated = true;
+  tmrGame.stop();
+  // Only a sound table that was made is released.
+  if (mSoundStarted) ReleaseAllSounds();
+  modGame::UnloadGame();
+}
+
+void frmBirds_Main::tmrGame_Timer() {
+  // A tick that arrives while one runs (from a window opened inside it) is dropped, not queued.
+  if (mTickBusy) return;
+  mTickBusy = true;
+  modGame::GameTick();
+  mTickBusy = false;
+}
+
+void frmBirds_Main::picScreen_MouseDown(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*shift*/,
+                                        float X, float Y) {
+  // Halves go to the even neighbour, as every position of the game does; any button shoots.
+  const auto y = static_cast<int16_t>(std::nearbyint(Y));
+  const auto x = static_cast<int16_t>(std::nearbyint(X));
+  modGame::Shoot(x, y);
+}
+
+void frmBirds_Main::Toolbar_ButtonClick(QAction* button) {
+  if (button == nullptr) return;
+  const QString tag = button->data().toString();
+  if (tag == QLatin1String("Play"))
+    modGame::GoGame();
+  else if (tag == QLatin1String("Pause"))
+    modGame::PauseGame();
+  else if (tag == QLatin1String("Stop"))
+    modGame::StopGame();
+  else if (tag == QLatin1String("Sound"))
+    modGame::ToggleSound();
+  else if (tag == QLatin1String("Exit"))
+    mnuExit_Click();
+  else if (tag == QLatin1String("About"))
+    mnuAbout_Click();
+  else if (tag == QLatin1String("Plus"))
+    modGame::SpeedUp();
+  else if (tag == QLatin1String("Minus"))
+    modGame::SlowDown();
+}
+
+void frmBirds_Main::mnuGo_Click() {
+  modGame::GoGame();
+}
+
+void frmBirds_Main::mnuPause_Click() {
+  modGame::PauseGame();
+}
+
+void frmBirds_Main::mnuStop_Click() {
+  modGame::StopGame();
+}
+
+// The command windows are opened outside a tick, so ticks go on behind them; the game they
+// paused stays paused until Go.
+void frmBirds_Main::mnuHiScores_Click() {
+  modGame::PauseGame();
+  HiScoresForm().exec();
+}
+
+void frmBirds_Main::mnuExit_Click() {
+  mnuPause_Click();
+  ExitForm().exec();
+}
+
+void frmBirds_Main::mnuIncreseSpeed_Click() {
+  modGame::SpeedUp();
+}
+
+void frmBirds_Main::mnuDecreaseSpeed_Click() {
+  modGame::SlowDown();
+}
+
+void frmBirds_Main::mnuSound_Click() {
+  modGame::ToggleSound();
+}
+
+void frmBirds_Main::mnuAbout_Click() {
+  modGame::PauseGame();
+  InfoForm().exec();
+}
+
+// The window never closes on request: the request runs Exit, and the program ends only from the
+// exit window's "Yes!", which leaves the event loop without coming back here.
+void frmBirds_Main::closeEvent(QCloseEvent* event) {
+  mnuExit_Click();
+  event->ignore();
+}

@@ -1,0 +1,352 @@
+#include "game/modGame.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QString>
+
+#include "birds/Constants.h"
+#include "birds/modBirds.h"
+#include "platform/PictureBox.h"
+#include "platform/toolkit.h"
+#include "scores/frmHiScores.h"
+#include "sound/modSound.h"
+#include "ui/Forms.h"
+#include "ui/frmBirds_Main.h"
+#include "ui/frmGameOver.h"
+
+namespace modGame {
+
+int32_t tickCount = 0;
+int32_t gameState = kStopped;
+int32_t score = 0;
+int16_t timerInterval = 0;
+bool soundSwitch = false;
+QTimer* gameTimer = nullptr;
+std::unique_ptr<GameScreen> gameScreen;
+std::array<std::unique_ptr<clsBird>, 10> birds;
+int16_t birdCount = 0;
+int16_t bullets = 0;
+bool titleReady = false;
+std::unique_ptr<MemoryDC> titleImage;
+std::unique_ptr<MemoryDC> titleMask;
+std::unique_ptr<Sound> sndFire;
+std::unique_ptr<Sound> sndCock;
+std::unique_ptr<Sound> sndEmpty;
+
+namespace {
+
+constexpr int16_t kBirdsThatWin = 10;
+constexpr int16_t kMostBullets = 10;
+constexpr int32_t kPointsPerHit = 50;
+constexpr int32_t kPointsForSurviving = 1;
+constexpr int32_t kStatusEvery = 5;
+constexpr int32_t kSurvivalEvery = 5;
+constexpr int32_t kReloadEvery = 30;
+static_assert(kTickCycle % kReloadEvery == 0 && kTickCycle % kStatusEvery == 0);
+
+// A bird comes in when score / 100 + 20 beats r x 1000: (20 + score / 100) in 1000 per tick.
+constexpr double kArrivalScale = 1000.0;
+constexpr double kArrivalBase = 20.0;
+constexpr double kArrivalScorePerPoint = 100.0;
+
+// The speed gauge shows this minus the interval, so a faster game fills it further.
+constexpr int kSpeedGaugeBase = 90;
+
+constexpr int16_t kTitleWidth = 432;
+constexpr int16_t kTitleHeight = 31;
+constexpr int16_t kTitleX = 76;
+constexpr int16_t kTitleY = 13;
+
+// Toolbar positions counted from 1, the gaps included.
+constexpr int kPlayButton = 1;
+constexpr int kPauseButton = 2;
+constexpr int kStopButton = 3;
+constexpr int kSoundButton = 10;
+
+constexpr char kBackgroundFile[] = "\\Graphics\\BackGround.bmp";
+constexpr char kTitleFile[] = "\\Graphics\\title.bmp";
+constexpr char kTitleMaskFile[] = "\\Graphics\\titlemask.bmp";
+constexpr char kPointerFile[] = "\\Graphics\\cursor.ico";
+
+frmBirds_Main& Form() {
+  return *MainForm();
+}
+
+void AddPoints(int32_t points) {
+  score = (score > kMostScore - points) ? kMostScore : score + points;
+}
+
+void SetScreenPointer(int code) {
+  frmBirds_Main& form = Form();
+  if (code == kCustomPointer)
+    form.picScreen->setCursor(form.MouseIcon);
+  else
+    form.picScreen->setCursor(Qt::ForbiddenCursor);
+}
+
+// The custom pointer picture is read anew at every game start. A missing or damaged file is
+// reported and the game goes on with the system's crosshair instead.
+void LoadMouseIcon() {
+  const std::string fileName = toolkit::ProgramPath(kPointerFile);
+  QPixmap picture;
+  if (picture.load(QString::fromStdString(fileName)) && !picture.isNull()) {
+    Form().MouseIcon = QCursor(picture, picture.width() / 2, picture.height() / 2);
+    return;
+  }
+  Form().MouseIcon = QCursor(Qt::CrossCursor);
+  toolkit::MsgBox(QStringLiteral("The pointer picture \"%1\" is missing or damaged.\n"
+                                 "The game goes on with the crosshair pointer.")
+                      .arg(QString::fromStdString(fileName)),
+                  toolkit::vbExclamation);
+}
+
+}  // namespace
+
+void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
+  Randomize(seed ? *seed : SecondsSinceMidnight());
+
+  gameScreen = std::make_unique<GameScreen>();
+  gameScreen->load(*form.picScreen, *form.PicBuffer, toolkit::ProgramPath(kBackgroundFile));
+
+  gameTimer = &form.tmrGame;
+
+  soundSwitch = true;
+  SetSoundOn(soundSwitch);
+
+  sndFire = std::make_unique<Sound>();
+  sndFire->load("\\Sounds\\GUN_Fire.wav");
+  sndCock = std::make_unique<Sound>();
+  sndCock->load("\\Sounds\\GUN_Cock.wav");
+  sndEmpty = std::make_unique<Sound>();
+  sndEmpty->load("\\Sounds\\GUN_Empty.wav");
+
+  LoadBirds();
+
+  for (auto& bird : birds) {
+    bird = std::make_unique<clsBird>();
+    bird->init(*gameScreen);
+  }
+
+  form.pbSpeed->setMinimum(kFastestInterval);
+  form.pbSpeed->setMaximum(kSlowestInterval);
+  form.pbBirds->setMaximum(kBirdsThatWin);
+  form.pbBullets->setMaximum(kMostBullets);
+
+  titleImage = std::make_unique<MemoryDC>();
+  titleMask = std::make_unique<MemoryDC>();
+  titleImage->load(toolkit::ProgramPath(kTitleFile), kTitleWidth, kTitleHeight);
+  titleMask->load(toolkit::ProgramPath(kTitleMaskFile), kTitleWidth, kTitleHeight);
+}
+
+void GameTick() {
+  tickCount = (tickCount >= kTickCycle) ? 1 : tickCount + 1;
+
+  if (birdCount < 0) birdCount = 0;
+  if (score < 0) score = 0;
+  if (bullets < 0) bullets = 0;
+
+  if (tickCount % kStatusEvery == 0) UpdateStatus();
+
+  switch (gameState) {
+    case kStopped:
+      TitleFrame();
+      break;
+    case kPaused:
+      PausedFrame();
+      break;
+    default:
+      RunningFrame();
+      break;
+  }
+}
+
+void UpdateStatus() {
+  frmBirds_Main& form = Form();
+  form.StatusPanel2->setText(QString::number(score));
+  form.pbSpeed->setValue(kSpeedGaugeBase - timerInterval);
+  form.pbBirds->setValue(birdCount);
+  form.pbBullets->setValue(bullets);
+  form.SetButtonPressed(kSoundButton, soundSwitch);
+  // Play, Pause and Stop are only ever pressed here; their button group releases the other two.
+  if (gameState == kRunning)
+    form.SetButtonPressed(kPlayButton, true);
+  else if (gameState == kPaused)
+    form.SetButtonPressed(kPauseButton, true);
+  else if (gameState == kStopped)
+    form.SetButtonPressed(kStopButton, true);
+}
+
+void RunningFrame() {
+  gameScreen->clearBuffer();
+
+  if (tickCount % kReloadEvery == 0 && bullets < kMostBullets) AddBullet(true);
+
+  if (tickCount % kSurvivalEvery == 0) AddPoints(kPointsForSurviving);
+
+  if (birdCount < kBirdsThatWin) {
+    const double r = Rnd();
+    // Both sides are compared in single precision, and the score is divided as a fraction.
+    const float threshold = static_cast<float>(score / kArrivalScorePerPoint + kArrivalBase);
+    const float drawn = static_cast<float>(r * kArrivalScale);
+    if (threshold > drawn) AddBird();
+  } else {
+    GameOver();
+  }
+
+  // These still run after a lost game: the birds are shown once more over the plain field.
+  MoveAndDrawBirds();
+  gameScreen->drawBuffer();
+}
+
+void PausedFrame() {
+  gameScreen->drawBuffer();
+}
+
+void TitleFrame() {
+  if (!titleReady) PrepareTitle();
+  gameScreen->clearBuffer();
+  if (birdCount < 1) AddBird();
+  MoveAndDrawBirds();
+  gameScreen->draw(*titleImage, *titleMask, kTitleX, kTitleY);
+  gameScreen->drawBuffer();
+}
+
+void PrepareTitle() {
+  SetScreenPointer(kNoDropPointer);
+  score = 0;
+  bullets = kMostBullets;
+  birdCount = 0;
+  for (auto& bird : birds) bird->Zero();
+  titleReady = true;
+}
+
+void AddBird() {
+  for (auto& bird : birds) {
+    if (!bird->exist()) {
+      bird->appear();
+      birdCount++;
+      return;
+    }
+  }
+}
+
+void MoveAndDrawBirds() {
+  for (auto& bird : birds) {
+    bird->move();
+    bird->draw();
+  }
+}
+
+void AddBullet(bool playReload) {
+  if (bullets < kMostBullets) {
+    bullets++;
+    if (playReload) PlaySnd(*sndCock);
+  }
+}
+
+void GameOver() {
+  // Paused while the window is up, so that shots are ignored.
+  gameState = kPaused;
+  gameScreen->clearBuffer();
+  gameScreen->drawBuffer();
+  // Opened inside the tick: the timer handler drops every tick until this returns, which is after
+  // the score has been offered and the high-score window opened from here has closed.
+  GameOverForm().exec();
+  gameState = kStopped;
+}
+
+void Shoot(int16_t x, int16_t y) {
+  if (gameState != kRunning) return;
+  if (bullets < 1) {
+    PlaySnd(*sndEmpty);
+    return;
+  }
+  bullets--;
+  PlaySnd(*sndFire);
+  // Every bird is asked: one shot through overlapping birds hits each of them.
+  for (auto& bird : birds) {
+    bool hitFlag = bird->hit(x, y);
+    if (hitFlag) {
+      StopSnd(*sndFire);
+      AddPoints(kPointsPerHit);
+      birdCount--;
+      hitFlag = false;
+      AddBullet(hitFlag);
+    }
+  }
+}
+
+void GoGame() {
+  if (gameState == kRunning) return;
+  if (gameState == kPaused) {
+    gameState = kRunning;
+    SetScreenPointer(kCustomPointer);
+    return;
+  }
+  StartGame();
+}
+
+void StartGame() {
+  LoadMouseIcon();
+  SetScreenPointer(kCustomPointer);
+  score = 0;
+  bullets = kMostBullets;
+  birdCount = 0;
+  titleReady = false;
+  for (auto& bird : birds) bird->Zero();
+  gameState = kRunning;
+}
+
+void PauseGame() {
+  if (gameState != kRunning) return;
+  SetScreenPointer(kNoDropPointer);
+  gameState = kPaused;
+}
+
+void StopGame() {
+  if (gameState == kStopped) return;
+  // A copy taken before any window opens: ticks go on behind the windows, and the next one
+  // resets score for the title screen.
+  const int32_t finalScore = score;
+  gameState = kStopped;
+  frmHiScores& hiScores = HiScoresForm();
+  hiScores.NewHighScore(finalScore);
+  hiScores.displayScores();
+  hiScores.exec();
+}
+
+void ToggleSound() {
+  soundSwitch = !soundSwitch;
+  SetSoundOn(soundSwitch);
+}
+
+void SpeedUp() {
+  timerInterval = static_cast<int16_t>(timerInterval - kSpeedStep);
+  if (timerInterval < kFastestInterval) timerInterval = kFastestInterval;
+  gameTimer->setInterval(timerInterval);
+}
+
+void SlowDown() {
+  timerInterval = static_cast<int16_t>(timerInterval + kSpeedStep);
+  if (timerInterval > kSlowestInterval) timerInterval = kSlowestInterval;
+  gameTimer->setInterval(timerInterval);
+}
+
+void UnloadGame() {
+  gameTimer = nullptr;
+  for (auto& bird : birds) bird.reset();
+  gameScreen.reset();
+  titleImage.reset();
+  titleMask.reset();
+  sndFire.reset();
+  sndCock.reset();
+  sndEmpty.reset();
+  for (auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
+    for (auto& picture : *table) picture.reset();
+  for (auto& sound : birdSounds) sound.reset();
+  for (auto& sound : explosionSounds) sound.reset();
+}
+
+}  // namespace modGame
