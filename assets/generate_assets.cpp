@@ -1,2 +1,51 @@
-// Writes the game's pictures and sounds into a program folder. (The art comes with assets/art.)
-int main() { return 0; }
+// Writes the game's pictures and sounds into a program folder:
+//   generate_assets OUTDIR                    Graphics/ and Sounds/ under OUTDIR
+//   generate_assets --contact-sheet OUT.png   one PNG of every picture, to look at
+// Exits non-zero, naming each file and the reason, when anything cannot be written.
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+
+#include "art/GameFiles.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: generate_assets OUTDIR\n"
+               "       generate_assets --contact-sheet OUT.png\n");
+  return 2;
+}
+
+int WriteSheet(const std::string& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!art::ContactSheet().save(&buffer, "PNG")) {
+    std::fprintf(stderr, "generate_assets: cannot write %s: the PNG could not be encoded\n",
+                 path.c_str());
+    return 1;
+  }
+  std::string reason;
+  if (!art::WriteFileBytes(path, std::vector<uint8_t>(png.begin(), png.end()), &reason)) {
+    std::fprintf(stderr, "generate_assets: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Fonts and icons need the GUI application; the generator shows nothing.
+  QGuiApplication app(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "--contact-sheet") return WriteSheet(argv[2]);
+  if (argc != 2 || argv[1][0] == '-') return Usage();
+  const auto failures = art::WriteGameFiles(argv[1]);
+  for (const auto& failure : failures)
+    std::fprintf(stderr, "generate_assets: cannot write %s: %s\n", failure.path.c_str(),
+                 failure.reason.c_str());
+  return failures.empty() ? 0 : 1;
+}

@@ -1,0 +1,410 @@
+#include "sound/Synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace sfx {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kDt = 1.0 / kSampleRate;
+
+int Frames(double seconds) {
+  return int(std::lround(seconds * kSampleRate));
+}
+
+// A small xorshift generator: its sequence is the same on every compiler, unlike the standard
+// distributions.
+class Noise {
+ public:
+  explicit Noise(uint32_t seed) : mState(seed ? seed : 1u) {}
+  uint32_t bits() {
+    mState ^= mState << 13;
+    mState ^= mState >> 17;
+    mState ^= mState << 5;
+    return mState;
+  }
+  // Uniform in [-1, 1).
+  double white() { return double(bits() >> 8) / double(1u << 23) - 1.0; }
+  // Uniform in [0, 1).
+  double unit() { return double(bits() >> 8) / double(1u << 24); }
+
+ private:
+  uint32_t mState;
+};
+
+// A two-pole filter in the usual biquad form (coefficients after R. Bristow-Johnson).
+class Biquad {
+ public:
+  enum Kind { LowPass, HighPass, BandPass };
+  Biquad(Kind kind, double frequency, double q) : mKind(kind), mQ(q) { tune(frequency); }
+  void tune(double frequency) {
+    frequency = std::clamp(frequency, 10.0, kSampleRate * 0.45);
+    const double w = kTwoPi * frequency / kSampleRate;
+    const double alpha = std::sin(w) / (2.0 * mQ);
+    const double c = std::cos(w);
+    double b0 = 0, b1 = 0, b2 = 0;
+    switch (mKind) {
+      case LowPass:
+        b0 = b2 = (1 - c) / 2;
+        b1 = 1 - c;
+        break;
+      case HighPass:
+        b0 = b2 = (1 + c) / 2;
+        b1 = -(1 + c);
+        break;
+      case BandPass:  // peak gain 1
+        b0 = alpha;
+        b1 = 0;
+        b2 = -alpha;
+        break;
+    }
+    const double a0 = 1 + alpha;
+    mB0 = b0 / a0;
+    mB1 = b1 / a0;
+    mB2 = b2 / a0;
+    mA1 = -2 * c / a0;
+    mA2 = (1 - alpha) / a0;
+  }
+  double operator()(double x) {
+    const double y = mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2;
+    mX2 = mX1;
+    mX1 = x;
+    mY2 = mY1;
+    mY1 = y;
+    return y;
+  }
+
+ private:
+  Kind mKind;
+  double mQ;
+  double mB0 = 0, mB1 = 0, mB2 = 0, mA1 = 0, mA2 = 0;
+  double mX1 = 0, mX2 = 0, mY1 = 0, mY2 = 0;
+};
+
+// Rises linearly over attack seconds, then decays exponentially with time constant tau.
+double Envelope(double t, double attack, double tau) {
+  if (t < 0) return 0;
+  if (t < attack) return t / attack;
+  return std::exp(-(t - attack) / tau);
+}
+
+// A smooth bump over [0, 1]: 0 at both ends, 1 in the middle.
+double Bump(double u, double sharpness = 1.0) {
+  if (u <= 0 || u >= 1) return 0;
+  return std::pow(std::sin(std::numbers::pi * u), sharpness);
+}
+
+Stereo Silence(double seconds) {
+  Stereo s;
+  s.left.assign(size_t(Frames(seconds)), 0.f);
+  s.right.assign(size_t(Frames(seconds)), 0.f);
+  return s;
+}
+
+// Adds a mono voice to both channels.
+void AddMono(Stereo& s, const std::function<double(double)>& voice, double from = 0.0) {
+  for (int i = Frames(from); i < s.frames(); ++i) {
+    const double v = voice((i - Frames(from)) * kDt);
+    s.left[size_t(i)] += float(v);
+    s.right[size_t(i)] += float(v);
+  }
+}
+
+// A tone whose frequency follows a curve, built from a few harmonics; the phase is accumulated so
+// glides stay smooth.
+struct Tone {
+  std::function<double(double)> frequency;  // of t, in Hz
+  std::function<double(double)> amplitude;  // of t
+  std::vector<double> harmonics{1.0};
+  double phase = 0;
+  double operator()(double t) {
+    phase += kTwoPi * frequency(t) * kDt;
+    double v = 0;
+    for (size_t k = 0; k < harmonics.size(); ++k)
+      v += harmonics[k] * std::sin(phase * double(k + 1));
+    return v * amplitude(t);
+  }
+};
+
+// A short chirp sweeping from f0 to f1 over its length, shaped by a bump.
+void AddChirp(Stereo& s, double start, double length, double f0, double f1, double curve,
+              std::vector<double> harmonics, double gain = 1.0) {
+  Tone tone{[=](double t) { return f0 + (f1 - f0) * std::pow(std::min(t / length, 1.0), curve); },
+            [=](double t) { return gain * Bump(t / length, 0.6); }, std::move(harmonics)};
+  AddMono(s, std::ref(tone), start);
+}
+
+// A metallic click: a tiny burst of noise exciting a few damped resonances.
+void AddClick(Stereo& s, double start, double gain, std::vector<double> modes, double ring,
+              double knock, uint32_t seed) {
+  Noise noise(seed);
+  Biquad band(Biquad::BandPass, 3500, 1.2);
+  AddMono(
+      s,
+      [&](double t) {
+        double v = band(noise.white()) * std::exp(-t / 0.0015) * 2.5;
+        for (size_t k = 0; k < modes.size(); ++k)
+          v += std::sin(kTwoPi * modes[k] * t) * std::exp(-t / (ring / double(k + 1))) * 0.5;
+        v += std::sin(kTwoPi * 190 * t) * std::exp(-t / 0.012) * knock;
+        return v * gain;
+      },
+      start);
+}
+
+// Noise low-passed through two filters in a row, for booms and rumbles.
+class DarkNoise {
+ public:
+  DarkNoise(uint32_t seed, double cutoff)
+      : mNoise(seed), mA(Biquad::LowPass, cutoff, 0.7), mB(Biquad::LowPass, cutoff, 0.7) {}
+  double operator()() { return mB(mA(mNoise.white())) * 1.6; }
+  void tune(double cutoff) {
+    mA.tune(cutoff);
+    mB.tune(cutoff);
+  }
+
+ private:
+  Noise mNoise;
+  Biquad mA, mB;
+};
+
+// The low thump of a blast: a sine that falls in pitch as it dies away.
+double Thump(double t, double from, double to, double fall, double tau) {
+  // The phase of f(t) = to + (from - to) e^(-t/fall), integrated in closed form.
+  const double phase = kTwoPi * (to * t + (from - to) * fall * (1 - std::exp(-t / fall)));
+  return std::sin(phase) * Envelope(t, 0.002, tau);
+}
+
+// A blast in both channels with its own noise on each side, so it sounds wide.
+void AddBoom(Stereo& s, double cutoff, double attack, double tau, double gain, uint32_t seed) {
+  DarkNoise left(seed, cutoff), right(seed * 7 + 3, cutoff);
+  for (int i = 0; i < s.frames(); ++i) {
+    const double e = Envelope(i * kDt, attack, tau) * gain;
+    s.left[size_t(i)] += float(left() * e);
+    s.right[size_t(i)] += float(right() * e);
+  }
+}
+
+}  // namespace
+
+Stereo GunFire() {
+  Stereo s = Silence(0.34);
+  // The crack: bright noise gone in a few milliseconds.
+  {
+    Noise noise(101);
+    Biquad high(Biquad::HighPass, 1800, 0.7);
+    AddMono(s, [&](double t) { return high(noise.white()) * std::exp(-t / 0.006) * 1.1; });
+  }
+  // The blast's body and the room behind it, a little different on each side.
+  AddBoom(s, 1400, 0.0008, 0.045, 1.1, 102);
+  AddBoom(s, 450, 0.004, 0.11, 0.55, 103);
+  AddMono(s, [](double t) { return Thump(t, 160, 45, 0.025, 0.06) * 0.9; });
+  return s;
+}
+
+Stereo GunCock() {
+  Stereo s = Silence(0.32);
+  // The slide pulled back, a scrape, then the slide snapping forward (the louder click).
+  AddClick(s, 0.0, 0.7, {2300, 3900, 6100}, 0.018, 0.4, 201);
+  {
+    Noise noise(202);
+    Biquad band(Biquad::BandPass, 2600, 2.0);
+    AddMono(s, [&](double t) { return band(noise.white()) * Bump((t - 0.02) / 0.13) * 0.35; });
+  }
+  AddClick(s, 0.165, 1.0, {1800, 3100, 5200, 7300}, 0.025, 0.9, 203);
+  return s;
+}
+
+Stereo GunEmpty() {
+  Stereo s = Silence(0.09);
+  // A light, dry click with almost no ring: the hammer falls on nothing.
+  AddClick(s, 0.0, 1.0, {4200, 2600}, 0.006, 0.25, 301);
+  return s;
+}
+
+Stereo BirdCall(int number) {
+  switch (number) {
+    case 1: {  // "tweet-tweet": two quick rising chirps
+      Stereo s = Silence(0.21);
+      AddChirp(s, 0.0, 0.075, 2200, 3900, 0.7, {1.0, 0.25, 0.08});
+      AddChirp(s, 0.12, 0.08, 2400, 4200, 0.7, {1.0, 0.25, 0.08});
+      return s;
+    }
+    case 2: {  // "kraaa": a hoarse, falling caw shaped by two formants
+      Stereo s = Silence(0.34);
+      Noise jitter(402);
+      Biquad wobble(Biquad::LowPass, 40, 0.7);
+      Biquad formant1(Biquad::BandPass, 1300, 3.0), formant2(Biquad::BandPass, 2600, 4.0);
+      double phase = 0;
+      AddMono(s, [&](double t) {
+        const double u = t / 0.34;
+        const double f = (520 - 130 * u) * (1 + 0.4 * wobble(jitter.white()));
+        phase += kTwoPi * f * kDt;
+        double saw = 0;
+        for (int k = 1; k <= 14; ++k) saw += std::sin(phase * k) / k;
+        const double rough = 1 + 0.35 * std::sin(kTwoPi * 70 * t);
+        const double amp = std::min(t / 0.012, 1.0) * Bump(0.5 + 0.5 * u, 0.8) * rough;
+        return (formant1(saw) * 1.2 + formant2(saw) * 0.9 + saw * 0.15) * amp;
+      });
+      return s;
+    }
+    case 3: {  // a fast warbling trill
+      Stereo s = Silence(0.5);
+      Tone tone{[](double t) { return 2800 + 450 * std::sin(kTwoPi * 22 * t) + 600 * t; },
+                [](double t) {
+                  return std::min(t / 0.01, 1.0) * std::min((0.5 - t) / 0.08, 1.0) *
+                         (0.6 + 0.4 * std::sin(kTwoPi * 22 * t + 1.0));
+                },
+                {1.0, 0.2}};
+      AddMono(s, std::ref(tone));
+      return s;
+    }
+    case 4: {  // "peeeew": a long whistle falling in pitch
+      Stereo s = Silence(0.36);
+      Tone tone{
+          [](double t) { return 3400 * std::exp(-t / 0.36 * 0.9) + 40 * std::sin(kTwoPi * 7 * t); },
+          [](double t) { return std::min(t / 0.008, 1.0) * Bump(0.5 + 0.5 * t / 0.36); },
+          {1.0, 0.12}};
+      AddMono(s, std::ref(tone));
+      return s;
+    }
+    case 5: {  // "chip-chip-chip": three short falling chirps
+      Stereo s = Silence(0.26);
+      for (int i = 0; i < 3; ++i) AddChirp(s, 0.085 * i, 0.045, 4600, 2900, 1.0, {1.0, 0.3});
+      return s;
+    }
+    case 6: {  // "coo-koo": two soft, low notes, the second lower
+      Stereo s = Silence(0.46);
+      for (const auto& [start, length, pitch] :
+           {std::tuple{0.0, 0.17, 720.0}, std::tuple{0.22, 0.23, 585.0}}) {
+        Tone tone{[pitch](double t) {
+                    return pitch * (1 + 0.06 * std::exp(-t / 0.02)) + 6 * std::sin(kTwoPi * 5 * t);
+                  },
+                  [length](double t) {
+                    return std::min(t / 0.012, 1.0) * std::clamp((length - t) / 0.05, 0.0, 1.0);
+                  },
+                  {1.0, 0.15, 0.05}};
+        AddMono(s, std::ref(tone), start);
+      }
+      return s;
+    }
+    case 7: {  // "kreee": a harsh screech that rises and falls
+      Stereo s = Silence(0.44);
+      Noise noise(407);
+      Biquad hiss(Biquad::BandPass, 4000, 3.0);
+      Tone tone{[](double t) { return 1900 + 800 * Bump(t / 0.44); },
+                [](double t) {
+                  return std::min(t / 0.005, 1.0) * std::clamp((0.44 - t) / 0.1, 0.0, 1.0) *
+                         (1 + 0.4 * std::sin(kTwoPi * 90 * t));
+                },
+                {1.0, 0.5, 0.35, 0.2}};
+      AddMono(s, [&](double t) {
+        hiss.tune(2 * (1900 + 800 * Bump(t / 0.44)));
+        return tone(t) + hiss(noise.white()) * 0.5 * std::clamp((0.44 - t) / 0.1, 0.0, 1.0);
+      });
+      return s;
+    }
+    default:
+      return Silence(0.1);
+  }
+}
+
+Stereo Explosion(int number) {
+  switch (number) {
+    case 1: {  // a short, punchy boom
+      Stereo s = Silence(0.9);
+      AddBoom(s, 900, 0.003, 0.16, 1.0, 501);
+      AddMono(s, [](double t) { return Thump(t, 110, 32, 0.05, 0.14) * 0.9; });
+      Noise noise(502);
+      Biquad high(Biquad::HighPass, 2500, 0.7);
+      AddMono(s, [&](double t) { return high(noise.white()) * std::exp(-t / 0.01) * 0.5; });
+      return s;
+    }
+    case 2: {  // a long rolling rumble
+      Stereo s = Silence(1.3);
+      DarkNoise left(511, 260), right(512, 260);
+      DarkNoise roll(513, 6);
+      for (int i = 0; i < s.frames(); ++i) {
+        const double t = i * kDt;
+        const double e = Envelope(t, 0.008, 0.34) * (0.65 + 2.5 * roll());
+        s.left[size_t(i)] += float(left() * e);
+        s.right[size_t(i)] += float(right() * e);
+      }
+      AddMono(s, [](double t) { return Thump(t, 80, 26, 0.08, 0.25) * 0.8; });
+      AddBoom(s, 1500, 0.002, 0.03, 0.5, 514);
+      return s;
+    }
+    case 3: {  // a boom full of crackling embers
+      Stereo s = Silence(1.0);
+      AddBoom(s, 1200, 0.002, 0.12, 0.9, 521);
+      AddMono(s, [](double t) { return Thump(t, 120, 40, 0.04, 0.09) * 0.6; });
+      Noise pick(522), crackle(523);
+      Biquad high(Biquad::HighPass, 1500, 0.7);
+      for (int k = 0; k < 46; ++k) {
+        const double at = 0.04 + 0.8 * std::pow(pick.unit(), 1.4);
+        const double gain = 0.8 * (1.0 - at) * (0.4 + 0.6 * pick.unit());
+        const double pan = pick.unit();
+        const int start = Frames(at);
+        for (int i = 0; i < Frames(0.006) && start + i < s.frames(); ++i) {
+          const double v = high(crackle.white()) * std::exp(-i * kDt / 0.0012) * gain;
+          s.left[size_t(start + i)] += float(v * (1 - pan));
+          s.right[size_t(start + i)] += float(v * pan);
+        }
+      }
+      return s;
+    }
+    case 4: {  // a cartoon "pop" and a whoosh of feathers falling away
+      Stereo s = Silence(0.8);
+      {
+        Noise noise(531);
+        Biquad high(Biquad::HighPass, 1200, 0.7);
+        AddMono(s, [&](double t) { return high(noise.white()) * std::exp(-t / 0.004) * 1.0; });
+      }
+      AddMono(s, [](double t) { return Thump(t, 900, 140, 0.03, 0.09) * 0.7; });
+      AddMono(s, [](double t) { return Thump(t, 95, 40, 0.06, 0.1) * 0.8; });
+      Noise left(532), right(533);
+      Biquad bandL(Biquad::BandPass, 3000, 1.5), bandR(Biquad::BandPass, 3000, 1.5);
+      for (int i = 0; i < s.frames(); ++i) {
+        const double t = i * kDt;
+        const double centre = 400 + 2600 * std::exp(-t / 0.18);
+        bandL.tune(centre);
+        bandR.tune(centre * 1.05);
+        const double e = Envelope(t, 0.02, 0.2) * 0.9;
+        s.left[size_t(i)] += float(bandL(left.white()) * e);
+        s.right[size_t(i)] += float(bandR(right.white()) * e);
+      }
+      return s;
+    }
+    default:
+      return Silence(0.1);
+  }
+}
+
+std::vector<int16_t> ToPcm16(const Stereo& sound, double peakDb) {
+  const int frames = sound.frames();
+  // Ends ramp to zero so no sound starts or stops with a step: 1 ms in, 10 ms out.
+  const int rampIn = std::min(frames / 4, Frames(0.001));
+  const int rampOut = std::min(frames / 4, Frames(0.010));
+  auto shaped = [&](const std::vector<float>& channel, int i) {
+    double v = channel[size_t(i)];
+    if (i < rampIn) v *= double(i + 1) / (rampIn + 1);
+    if (frames - 1 - i < rampOut) v *= double(frames - 1 - i) / rampOut;
+    return v;
+  };
+  double peak = 0;
+  for (int i = 0; i < frames; ++i)
+    peak = std::max({peak, std::abs(shaped(sound.left, i)), std::abs(shaped(sound.right, i))});
+  const double target = std::pow(10.0, peakDb / 20.0) * 32767.0;
+  const double gain = peak > 0 ? target / peak : 0.0;
+  std::vector<int16_t> out;
+  out.reserve(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    out.push_back(int16_t(std::lround(shaped(sound.left, i) * gain)));
+    out.push_back(int16_t(std::lround(shaped(sound.right, i) * gain)));
+  }
+  return out;
+}
+
+}  // namespace sfx
