@@ -1,0 +1,235 @@
+#include "scores/frmHiScores.h"
+
+#include <QEvent>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "art/WindowArt.h"
+#include "platform/toolkit.h"
+#include "scores/Cp1252.h"
+#include "scores/ScoresCodec.h"
+#include "scores/ScoresFile.h"
+
+namespace {
+
+// The layout as designed, in twips (1440 to the inch).
+constexpr int kTwipsPerInch = 1440;
+constexpr int kClientWidth = 4308;
+constexpr int kClientHeight = 5976;
+constexpr int kBirdLeft = 360;
+constexpr int kBirdTop = 120;
+constexpr int kRowsTop = 1800;
+constexpr int kRowPitch = 360;
+constexpr int kRowHeight = 252;
+constexpr int kNameLeft = 360;
+constexpr int kNameWidth = 2292;
+constexpr int kScoreLeft = 2880;
+constexpr int kScoreWidth = 972;
+constexpr int kCloseLeft = 1320;
+constexpr int kCloseTop = 5520;
+constexpr int kCloseWidth = 1692;
+constexpr int kCloseHeight = 372;
+
+const char* const kResetName = "No One";
+const char* const kNoName = "Anonymous";
+
+// Twips to pixels at the screen's logical density, halves to even as every position rounds.
+int twipsToPixels(int twips, int logicalDpi) {
+  const long long scaled = static_cast<long long>(twips) * logicalDpi;
+  long long pixels = scaled / kTwipsPerInch;
+  const long long twice = 2 * (scaled % kTwipsPerInch);
+  if (twice > kTwipsPerInch || (twice == kTwipsPerInch && (pixels & 1))) ++pixels;
+  return static_cast<int>(pixels);
+}
+
+}  // namespace
+
+frmHiScores::frmHiScores(QWidget* parent) : QDialog(parent) {
+  buildLayout();
+  connect(mnuReset, &QAction::triggered, this, &frmHiScores::mnuReset_Click);
+  connect(mnuExit, &QAction::triggered, this, &frmHiScores::mnuExit_Click);
+  connect(cmdClose, &QPushButton::clicked, this, &frmHiScores::cmdClose_Click);
+  Form_Load();
+}
+
+void frmHiScores::buildLayout() {
+  setObjectName(QStringLiteral("frmHiScores"));
+  setWindowTitle(QStringLiteral("High Scores"));
+  setWindowIcon(art::WindowIcon());
+  // A fixed single border: a title with the close box only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+
+  const int dpiX = logicalDpiX();
+  const int dpiY = logicalDpiY();
+  const auto place = [dpiX, dpiY](QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY), twipsToPixels(width, dpiX),
+                   twipsToPixels(height, dpiY));
+  };
+
+  menuBar = new QMenuBar(this);
+  mnuScores = menuBar->addMenu(QStringLiteral("&Scores"));
+  mnuScores->setObjectName(QStringLiteral("mnuScores"));
+  mnuReset = mnuScores->addAction(QStringLiteral("&Reset"));
+  mnuReset->setObjectName(QStringLiteral("mnuReset"));
+  sep = mnuScores->addSeparator();
+  sep->setObjectName(QStringLiteral("sep"));
+  mnuExit = mnuScores->addAction(QStringLiteral("&Exit"));
+  mnuExit->setObjectName(QStringLiteral("mnuExit"));
+
+  client = new QWidget(this);
+  client->setObjectName(QStringLiteral("client"));
+  client->setFixedSize(twipsToPixels(kClientWidth, dpiX), twipsToPixels(kClientHeight, dpiY));
+
+  // The picture keeps its own 242 x 100 pixels at every density, as a picture box sized to its
+  // picture does, so that no part of the lettering is cut off.
+  Bird1 = new QLabel(client);
+  Bird1->setObjectName(QStringLiteral("Bird1"));
+  const QPixmap bird = QPixmap::fromImage(art::HiScoresBird());
+  Bird1->setPixmap(bird);
+  Bird1->setGeometry(twipsToPixels(kBirdLeft, dpiX), twipsToPixels(kBirdTop, dpiY), bird.width(),
+                     bird.height());
+
+  const auto makeLabel = [&](const QString& name, int left, int top, int width) {
+    auto* label = new QLabel(client);
+    label->setObjectName(name);
+    // Names come from a file and from the player: never read them as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    place(label, left, top, width, kRowHeight);
+    return label;
+  };
+  for (std::size_t i = 0; i < kShownSlots; ++i) {
+    const int top = kRowsTop + kRowPitch * static_cast<int>(i);
+    const QString index = QString::number(i);
+    lblName[i] = makeLabel(QStringLiteral("lblName") + index, kNameLeft, top, kNameWidth);
+    lblScore[i] = makeLabel(QStringLiteral("lblScore") + index, kScoreLeft, top, kScoreWidth);
+  }
+
+  cmdClose = new QPushButton(QStringLiteral("Close"), client);
+  cmdClose->setObjectName(QStringLiteral("cmdClose"));
+  cmdClose->setDefault(true);
+  place(cmdClose, kCloseLeft, kCloseTop, kCloseWidth, kCloseHeight);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setMenuBar(menuBar);
+  layout->addWidget(client);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmHiScores::Form_Load() {
+  displayScores();
+}
+
+void frmHiScores::Form_GotFocus() {
+  displayScores();
+}
+
+void frmHiScores::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Form_GotFocus();
+}
+
+bool frmHiScores::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) Form_GotFocus();
+  return QDialog::event(event);
+}
+
+void frmHiScores::cmdClose_Click() {
+  hide();
+}
+
+void frmHiScores::mnuExit_Click() {
+  cmdClose_Click();
+}
+
+void frmHiScores::reject() {
+  cmdClose_Click();
+}
+
+int32_t frmHiScores::ScoresChecksum() const {
+  return ChecksumOf(scoreTable);
+}
+
+void frmHiScores::reportFileError(const ScoresFileError& error) {
+  toolkit::MsgBox(QString::fromStdString(error.description) + QStringLiteral("\r\n") +
+                  QStringLiteral("Error Number: ") + QString::number(error.number));
+}
+
+void frmHiScores::LoadScores() {
+  ScoresFileContents contents;
+  if (const auto error = ReadScoresFile(ScoresFilePaths().readPath, contents)) {
+    // A file that exists but cannot be read is no empty file: resetting would save over it. The
+    // game goes on with a fresh table in memory, and the file is left as it is.
+    for (std::size_t slot = 0; slot < kShownSlots; ++slot) scoreTable[slot] = {kResetName, 0};
+    scoreTable[kShownSlots] = {};
+    displayScores();
+    reportFileError(*error);
+    return;
+  }
+  const ParsedScores parsed = ParseScores(contents.bytes);
+  scoreTable = parsed.table;
+  if (parsed.storedChecksum != ScoresChecksum()) {
+    mnuReset_Click();
+    toolkit::MsgBox(QStringLiteral("Invalid Scores file! Scores reset."), toolkit::vbCritical);
+  }
+  // A new file, and a damaged one that happens to sum right while its checksum reads 0.
+  if (parsed.storedChecksum == 0) mnuReset_Click();
+}
+
+void frmHiScores::SaveScores() {
+  const std::string bytes = SerializeScores(scoreTable, ScoresChecksum());
+  if (const auto error = WriteScoresFile(ScoresFilePaths().writePath, bytes)) {
+    reportFileError(*error);
+  }
+}
+
+void frmHiScores::sort() {
+  // These exact loops fix the order among equal scores, rotations included.
+  for (std::size_t i = 0; i < kScoreSlots; ++i) {
+    for (std::size_t j = kScoreSlots - 1; j + 1 > i; --j) {
+      if (scoreTable[j].entryScore > scoreTable[i].entryScore) {
+        std::swap(scoreTable[i], scoreTable[j]);
+      }
+    }
+  }
+}
+
+void frmHiScores::NewHighScore(int32_t NewScore) {
+  ScoreEntry& tenth = scoreTable[kShownSlots - 1];
+  if (!(NewScore > tenth.entryScore)) return;
+  const QString typed = QInputDialog::getText(parentWidget(), QStringLiteral("New High Score!"),
+                                              QStringLiteral("Enter Name:"));
+  // Cancel and closing the box give an empty text as well.
+  std::string name = typed.isEmpty() ? std::string(kNoName) : EncodeCp1252(typed);
+  if (name.size() > kMaxNameBytes) name.resize(kMaxNameBytes);
+  tenth = {std::move(name), NewScore};
+  sort();
+  SaveScores();
+}
+
+void frmHiScores::displayScores() {
+  for (std::size_t i = 0; i < kShownSlots; ++i) {
+    lblName[i]->setText(QString::number(i + 1) + QLatin1Char('.') +
+                        DecodeCp1252(scoreTable[i].entryName));
+    lblScore[i]->setText(QString::number(scoreTable[i].entryScore));
+  }
+}
+
+void frmHiScores::mnuReset_Click() {
+  for (std::size_t slot = 0; slot < kShownSlots; ++slot) {
+    scoreTable[slot] = {kResetName, 0};
+    SaveScores();
+    displayScores();
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The high-score window: the table of the ten best scores, kept in scores.dat, and the entry of
+// a finished game's score with the player's name. Shown modally with exec() and only ever hidden.
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+#include "scores/ScoreEntry.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+struct ScoresFileError;
+
+class frmHiScores : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmHiScores(QWidget* parent = nullptr);
+
+  // --- The table and its file ---
+  // Reads scores.dat, checks it and resets the table when it is invalid or new.
+  void LoadScores();
+  // Writes the table and its checksum; a failure is reported in a message box.
+  void SaveScores();
+  // Orders the eleven slots by score, highest first.
+  void sort();
+  // Enters the score if it beats the tenth, asking for the name; sorts and saves.
+  void NewHighScore(int32_t NewScore);
+  // Writes slots 0 to 9 into the twenty labels.
+  void displayScores();
+
+  ScoreTable scoreTable;
+
+  // --- Controls ---
+  QMenuBar* menuBar = nullptr;
+  QMenu* mnuScores = nullptr;
+  QAction* mnuReset = nullptr;
+  QAction* sep = nullptr;
+  QAction* mnuExit = nullptr;
+  QWidget* client = nullptr;  // the client area below the menu bar, holding the controls
+  QLabel* Bird1 = nullptr;
+  std::array<QLabel*, kShownSlots> lblName{};
+  std::array<QLabel*, kShownSlots> lblScore{};
+  QPushButton* cmdClose = nullptr;
+
+ public slots:
+  // Resets slots 0 to 9 to "No One" with 0, saving and showing the table after each slot.
+  void mnuReset_Click();
+  void cmdClose_Click();
+  void mnuExit_Click();
+
+  // Escape and the window's close box end a showing as Close does.
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void buildLayout();
+  void Form_Load();
+  void Form_GotFocus();
+  int32_t ScoresChecksum() const;
+  void reportFileError(const ScoresFileError& error);
+};
