@@ -10,68 +10,77 @@
 namespace art {
 namespace {
 
-// Where each pose puts the wrist and the tip of the near wing, which way its feathers trail and
-// how long they are. The shoulder stays put, so the body never moves over the hit box.
+// The near wing is drawn once, raised straight up from the shoulder (front to the left, the
+// feathers' fingers at the back), and each pose turns, flips and shortens that one drawing, so the
+// wing keeps its look through the whole beat.
 struct WingPose {
-  QPointF wrist;
-  QPointF tip;
-  QPointF trail;  // direction from the arm to the feather tips
-  double depth;   // length of the inner feathers
+  double angle;   // degrees clockwise from straight up
+  bool flipped;   // drawn hanging down rather than raised
+  double length;  // scale along the wing
+  double width;   // scale across it
 };
 
-constexpr QPointF kShoulder(84, 68);
+constexpr QPointF kShoulder(84, 70);
 
 const std::array<WingPose, kFlightPoses> kWingPoses = {{
-    {{84, 34}, {100, 5}, {1.0, 0.25}, 27},      // up
-    {{106, 52}, {134, 36}, {0.35, 1.0}, 22},    // level, coming down
-    {{90, 104}, {104, 143}, {1.0, -0.25}, 26},  // down
-    {{106, 74}, {131, 84}, {0.1, 1.0}, 15},     // level, folded on the way up
-    {{92, 40}, {120, 16}, {0.85, 0.6}, 24},     // nearly up
+    {-6, false, 1.1, 1.1},     // up
+    {78, false, 0.82, 0.9},    // level, sweeping down
+    {-14, true, 1.08, 1.1},    // down
+    {102, false, 0.72, 0.75},  // level, folded on the way up
+    {36, false, 1.0, 1.02},    // nearly up again
 }};
 
-QPointF Normalised(QPointF v) {
-  const double length = std::hypot(v.x(), v.y());
-  return length > 0 ? v / length : v;
-}
-
-QPointF Lerp(QPointF a, QPointF b, double t) {
-  return a + (b - a) * t;
-}
-
-// A point on the arm, the curve shoulder -> wrist -> tip, at t in [0, 1].
-QPointF ArmPoint(QPointF s, QPointF w, QPointF t, double at) {
-  const QPointF a = Lerp(s, w, at);
-  const QPointF b = Lerp(w, t, at);
-  return Lerp(a, b, at);
-}
-
-// A wing: a curved leading edge from the shoulder over the wrist to the tip, and a trailing edge
-// of rounded feather ends that grow longer toward the body.
-QPainterPath Wing(QPointF s, const WingPose& pose, double scale) {
-  const QPointF w = s + (pose.wrist - kShoulder) * scale;
-  const QPointF t = s + (pose.tip - kShoulder) * scale;
-  const QPointF trail = Normalised(pose.trail);
-  const QPointF along = Normalised(t - w);
-  constexpr int kFeathers = 6;
-
-  QPainterPath path(s);
-  // The leading edge bulges forward a little, away from the feathers.
-  path.quadTo(w - trail * 4 * scale, t);
-  QPointF previous = t;
-  for (int i = 0; i < kFeathers; ++i) {
-    const double at = 0.9 - 0.8 * i / (kFeathers - 1);
-    const double depth = pose.depth * scale * (0.45 + 0.55 * i / (kFeathers - 1));
-    const QPointF base = ArmPoint(s, w, t, at);
-    // Primaries near the tip sweep back along the arm; inner feathers hang straight.
-    const QPointF end =
-        base + trail * depth + along * (6.0 * scale * (1.0 - double(i) / kFeathers));
-    const QPointF notch = Lerp(previous, end, 0.5) - trail * 3.0 * scale;
-    path.quadTo(notch, end);
-    previous = end;
+// The raised wing in its own frame: shoulder at the origin, up is -y, front is -x.
+QPainterPath RaisedWing() {
+  QPainterPath wing(QPointF(-12, 6));
+  // Leading edge: a rounded front that sweeps up to the tip.
+  wing.cubicTo(QPointF(-20, -14), QPointF(-14, -44), QPointF(2, -62));
+  // Five finger feathers, stepping down toward the back.
+  const QPointF fingers[] = {{2, -62}, {13, -59}, {22, -51}, {29, -40}, {33, -27}};
+  for (int i = 1; i < 5; ++i) {
+    const QPointF from = fingers[i - 1];
+    const QPointF to = fingers[i];
+    const QPointF notch = (from + to) / 2 + QPointF(-5, 5);
+    wing.quadTo(from + QPointF(3, 1), notch);
+    wing.quadTo(to + QPointF(-3, -2), to);
   }
-  path.quadTo(Lerp(previous, s, 0.5) + trail * 4 * scale, s);
-  path.closeSubpath();
-  return path;
+  // The inner feathers, round and short, back down to the body.
+  wing.quadTo(QPointF(35, -16), QPointF(28, -12));
+  wing.quadTo(QPointF(30, -2), QPointF(20, 2));
+  wing.quadTo(QPointF(4, 12), QPointF(-12, 6));
+  wing.closeSubpath();
+  return wing;
+}
+
+// The lighter band of small feathers along the front of the raised wing.
+QPainterPath RaisedCoverts() {
+  QPainterPath band(QPointF(-12, 6));
+  band.cubicTo(QPointF(-20, -14), QPointF(-16, -36), QPointF(-6, -48));
+  band.quadTo(QPointF(2, -40), QPointF(4, -36));
+  band.quadTo(QPointF(10, -30), QPointF(10, -24));
+  band.quadTo(QPointF(16, -18), QPointF(16, -10));
+  band.quadTo(QPointF(18, -2), QPointF(10, 4));
+  band.closeSubpath();
+  return band;
+}
+
+// The lines between the finger feathers, from each notch into the wing.
+QPainterPath RaisedFeatherLines() {
+  QPainterPath lines;
+  const QPointF notches[] = {{2.5, -55.5}, {12.5, -50}, {20.5, -40.5}, {26, -28.5}};
+  for (const QPointF& n : notches) {
+    lines.moveTo(n);
+    lines.lineTo(n * 0.55 + QPointF(-2, 2));
+  }
+  return lines;
+}
+
+QTransform WingTransform(const WingPose& pose, QPointF shoulder, double scale) {
+  QTransform t;
+  t.translate(shoulder.x(), shoulder.y());
+  t.rotate(pose.angle);
+  t.scale(pose.width * scale, (pose.flipped ? -1.0 : 1.0) * pose.length * scale);
+  return t;
 }
 
 }  // namespace
@@ -107,11 +116,11 @@ BirdShape BirdPose(int pose) {
   shape.beakLower.closeSubpath();
 
   // A spiky crest, the mark of a Quelpy bird.
-  shape.crest.moveTo(52, 46);
-  shape.crest.lineTo(58, 30);
-  shape.crest.lineTo(60, 44);
-  shape.crest.lineTo(68, 34);
-  shape.crest.lineTo(66, 50);
+  shape.crest.moveTo(40, 47);
+  shape.crest.lineTo(39, 31);
+  shape.crest.lineTo(47, 43);
+  shape.crest.lineTo(53, 27);
+  shape.crest.lineTo(57, 45);
   shape.crest.closeSubpath();
 
   // Feet tucked back under the belly in flight.
@@ -127,11 +136,12 @@ BirdShape BirdPose(int pose) {
   }
 
   shape.eye = QPointF(44, 59);
-  shape.wingShoulder = kShoulder;
-  shape.wingTip = wing.tip;
-  shape.nearWing = Wing(kShoulder, wing, 1.0);
+  const QTransform near = WingTransform(wing, kShoulder, 1.0);
+  shape.nearWing = near.map(RaisedWing());
+  shape.coverts = near.map(RaisedCoverts());
+  shape.featherLines = near.map(RaisedFeatherLines());
   // The far wing shows just ahead of the near one, a little smaller.
-  shape.farWing = Wing(kShoulder + QPointF(-12, -2), wing, 0.86);
+  shape.farWing = WingTransform(wing, kShoulder + QPointF(-13, -3), 0.86).map(RaisedWing());
   return shape;
 }
 
@@ -196,10 +206,19 @@ void PaintBird(QPainter& painter, int pose) {
   painter.drawLine(QPointF(35, 49), QPointF(53, 54));
 
   // Near wing with a lighter leading edge and feather lines.
-  QLinearGradient wingShade(s.wingShoulder, s.wingTip);
-  wingShade.setColorAt(0.0, QColor(200, 30, 150));
-  wingShade.setColorAt(1.0, QColor(120, 10, 90));
+  const QRectF span = s.nearWing.boundingRect();
+  QLinearGradient wingShade(span.topLeft(), span.bottomRight());
+  wingShade.setColorAt(0.0, QColor(205, 35, 155));
+  wingShade.setColorAt(1.0, QColor(135, 12, 100));
   fill(s.nearWing, wingShade);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(235, 90, 190));
+  painter.drawPath(s.coverts.intersected(s.nearWing));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(outline, 1.6, Qt::SolidLine, Qt::RoundCap));
+  painter.drawPath(s.featherLines);
+  painter.setPen(pen);
+  painter.drawPath(s.nearWing);
   painter.restore();
 }
 

@@ -24,9 +24,9 @@ struct BirdShape {
   QPainterPath feet;
   QPainterPath nearWing;  // the wing in front of the body
   QPainterPath crest;
-  QPointF eye;           // centre of the eye
-  QPointF wingShoulder;  // where the near wing joins the body, for the feather lines
-  QPointF wingTip;
+  QPointF eye;                // centre of the eye
+  QPainterPath coverts;       // the lighter band along the near wing's front
+  QPainterPath featherLines;  // strokes between the near wing's finger feathers
 };
 
 // Pose 0 to 4 of the flight: 0 wings up, 1 level on the downstroke, 2 down, 3 level on the

@@ -277,21 +277,30 @@ QImage Background() {
 Sprite Title() {
   const QColor edge(70, 25, 0);
   return FromPainting(kTitleWidth, kTitleHeight, edge, [&](QPainter& p) {
+    // Fit the lettering to the picture's height, leaving room for the outline and the shadow,
+    // and spread the letters to fill its width without stretching them.
+    const QString caption = "The Quelpy Bird Game";
+    const QRectF box(3, 2, kTitleWidth - 8, kTitleHeight - 6);
     QFont font("DejaVu Sans");
     font.setPixelSize(100);
     font.setWeight(QFont::Black);
     QPainterPath text;
-    text.addText(0, 0, font, "The Quelpy Bird Game");
-    // Fit the lettering to the picture, leaving room for the outline and the shadow.
-    const QRectF box(3, 2, kTitleWidth - 8, kTitleHeight - 6);
+    text.addText(0, 0, font, caption);
+    const double scale = box.height() / text.boundingRect().height();
+    const double spare = box.width() / scale - text.boundingRect().width();
+    if (spare > 0) {
+      font.setLetterSpacing(QFont::AbsoluteSpacing, std::min(spare / (caption.size() - 1), 9.0));
+      text = QPainterPath();
+      text.addText(0, 0, font, caption);
+    }
     const QRectF bounds = text.boundingRect();
     QTransform fit;
-    fit.translate(box.left(), box.top());
-    fit.scale(box.width() / bounds.width(), box.height() / bounds.height());
-    fit.translate(-bounds.left(), -bounds.top());
+    fit.translate(box.center().x(), box.top());
+    fit.scale(std::min(scale, box.width() / bounds.width()), scale);
+    fit.translate(-bounds.center().x(), -bounds.top());
     text = fit.map(text);
 
-    p.setPen(QPen(edge, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(edge, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(edge);
     p.drawPath(text.translated(2, 2));
     QLinearGradient gold(0, box.top(), 0, box.bottom());

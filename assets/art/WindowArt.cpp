@@ -15,9 +15,12 @@
 namespace art {
 namespace {
 
-// The silhouette of pose 0 (wings up) fitted into a box, facing left or right.
-QPainterPath FittedBird(const QRectF& box, bool faceRight, int pose = 0) {
-  QPainterPath bird = BirdSilhouette(pose);
+// The silhouette of pose 4 (wings raised behind) fitted into a box, facing left or right.
+QPainterPath FittedBird(const QRectF& box, bool faceRight, int pose = 4) {
+  // The eye stays open, which makes even a small silhouette read as a bird.
+  QPainterPath eye;
+  eye.addEllipse(BirdPose(pose).eye, 5, 5);
+  QPainterPath bird = BirdSilhouette(pose).subtracted(eye);
   const QRectF bounds = bird.boundingRect();
   const double scale = std::min(box.width() / bounds.width(), box.height() / bounds.height());
   QTransform t;
@@ -100,11 +103,12 @@ QImage ToolbarGlyph(int number) {
       p.fillRect(7, 3, 2, 10, Qt::black);
       break;
     case 10:  // a musical note: head, stem and flag
-      p.drawEllipse(QRect(3, 10, 5, 4));
-      p.fillRect(7, 2, 2, 10, Qt::black);
-      p.fillRect(9, 3, 2, 2, Qt::black);
-      p.fillRect(11, 5, 1, 3, Qt::black);
-      p.fillRect(10, 4, 1, 2, Qt::black);
+      p.fillRect(4, 10, 4, 4, Qt::black);
+      p.fillRect(3, 11, 6, 2, Qt::black);
+      p.fillRect(8, 2, 2, 11, Qt::black);
+      p.fillRect(10, 3, 2, 2, Qt::black);
+      p.fillRect(11, 5, 2, 2, Qt::black);
+      p.fillRect(12, 7, 1, 2, Qt::black);
       break;
     case 13:  // a small letter i with a dot and serifs
       p.fillRect(7, 2, 2, 2, Qt::black);
@@ -125,17 +129,28 @@ QImage ToolbarGlyph(int number) {
 }
 
 QIcon WindowIcon() {
+  // At 16 x 16 a scaled drawing smears, so the small icon is set pixel by pixel.
+  static const char* const kSmall[16] = {
+      "                ", "                ", "          X     ", "         XX     ",
+      "        XXX     ", "   XX  XXXX     ", "  X XXXXXXX     ", "XXXXXXXXXX    XX",
+      "  XXXXXXXXXXXXX ", "   XXXXXXXXXXX  ", "    XXXXXXXXX   ", "     XXXXXXX    ",
+      "      X  X      ", "                ", "                ", "                ",
+  };
+  QImage small(16, 16, QImage::Format_ARGB32);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) small.setPixel(x, y, kSmall[y][x] == 'X' ? 0xFF000000u : 0u);
+
+  QImage coverage = Transparent(32, 32);
+  QPainter painter(&coverage);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::black);
+  painter.drawPath(FittedBird(QRectF(0, 2, 32, 28), false));
+  painter.end();
+
   QIcon icon;
-  for (int size : {16, 32}) {
-    QImage coverage = Transparent(size, size);
-    QPainter painter(&coverage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawPath(FittedBird(QRectF(0, 0, size, size), false));
-    painter.end();
-    icon.addPixmap(QPixmap::fromImage(TwoColour(coverage, 0xFF000000)));
-  }
+  icon.addPixmap(QPixmap::fromImage(small));
+  icon.addPixmap(QPixmap::fromImage(TwoColour(coverage, 0xFF000000)));
   return icon;
 }
 
@@ -196,32 +211,32 @@ QImage MakerLogo() {
 }
 
 QImage PointingHand(QPoint* hotSpot) {
-  // A hand with the index finger up; outline and fill stay in two colours, no smoothing.
-  QImage image = Transparent(32, 32);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  QPainterPath hand;
-  hand.addRoundedRect(QRectF(11, 1, 6, 17), 3, 3);   // index finger
-  hand.addRoundedRect(QRectF(16, 11, 5, 9), 2, 2);   // middle knuckle
-  hand.addRoundedRect(QRectF(20, 12, 5, 9), 2, 2);   // ring knuckle
-  hand.addRoundedRect(QRectF(24, 13, 5, 9), 2, 2);   // little knuckle
-  hand.addRoundedRect(QRectF(4, 14, 9, 5), 2, 2);    // thumb
-  hand.addRoundedRect(QRectF(9, 15, 20, 15), 5, 5);  // palm
-  hand = hand.simplified();
-  p.setPen(QPen(Qt::black, 1));
-  p.setBrush(Qt::white);
-  p.drawPath(hand);
-  p.end();
-  // Keep exactly black, white and transparent.
+  // Drawn pixel by pixel, as a two-colour pointer is: X outline, . fill, blank transparent.
+  static const char* const kHand[32] = {
+      "         XXXX                   ", "        X....X                  ",
+      "        X....X                  ", "        X....X                  ",
+      "        X....X                  ", "        X....X                  ",
+      "        X....X                  ", "        X....XXXX               ",
+      "        X....X...XXXX           ", "        X....X...X...XXX        ",
+      "        X....X...X...X..XX      ", "        X....X...X...X...X      ",
+      "   XXX  X....X...X...X...X      ", "  X...X X................X      ",
+      "  X....XX................X      ", "   X....X................X      ",
+      "    X...X................X      ", "     X..X................X      ",
+      "     X...................X      ", "      X..................X      ",
+      "      X.................X       ", "       X................X       ",
+      "       X...............X        ", "        X..............X        ",
+      "        X..............X        ", "         X............X         ",
+      "         X............X         ", "         XXXXXXXXXXXXXX         ",
+      "         X............X         ", "         XXXXXXXXXXXXXX         ",
+      "                                ", "                                ",
+  };
+  QImage image(32, 32, QImage::Format_ARGB32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
-      const QRgb c = image.pixel(x, y);
-      if (qAlpha(c) < 128)
-        image.setPixel(x, y, 0);
-      else
-        image.setPixel(x, y, qGray(c) < 128 ? 0xFF000000 : 0xFFFFFFFF);
+      const char c = kHand[y][x];
+      image.setPixel(x, y, c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0u);
     }
-  if (hotSpot) *hotSpot = QPoint(13, 1);
+  if (hotSpot) *hotSpot = QPoint(10, 0);
   return image;
 }
 
@@ -266,11 +281,14 @@ QImage GreyLandscape() {
   p.drawLine(QPointF(473, 170), QPointF(440, 135));
   p.drawLine(QPointF(473, 160), QPointF(505, 128));
   p.setPen(Qt::NoPen);
-  for (int clump = 0; clump < 14; ++clump) {
-    const QPointF at(472 + random.bounded(80) - 40, 115 + random.bounded(40) - 20);
-    const int shade = 50 + random.bounded(40);
+  // Leaf clumps filling a dome, darker underneath where the crown shades itself.
+  for (int clump = 0; clump < 40; ++clump) {
+    const double angle = random.bounded(2 * 3.14159265);
+    const double reach = std::sqrt(random.bounded(1.0));
+    const QPointF at(474 + std::cos(angle) * reach * 48, 120 + std::sin(angle) * reach * 30);
+    const int shade = 45 + int((140 - at.y()) * 0.9) + int(random.bounded(20));
     p.setBrush(QColor(shade, shade, shade));
-    p.drawEllipse(at, 22, 18);
+    p.drawEllipse(at, 15, 12);
   }
   p.end();
 
