@@ -1,0 +1,185 @@
+#include "platform/PictureBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/BmpBytes.h"
+
+namespace {
+
+// A 6 x 4 picture whose pixel (x, y) is 0x10 * x + y in red and a fixed blue.
+std::vector<uint32_t> pattern(int width, int height) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.push_back((uint32_t(0x10 * x + y) << 16) | 0x40);
+  return out;
+}
+
+class PictureBoxTest : public ::testing::Test {
+ protected:
+  std::string picture(const std::string& name, int width, int height) {
+    const std::string p = QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    bmp::write(p, bmp::encode(bmp::truecolour(width, height, 24, false, pattern(width, height))));
+    return p;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(PictureBoxTest, LoadingAPictureSizesTheBoxAroundIt) {
+  PictureBox box;
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  EXPECT_EQ(box.ScaleWidth(), 6);
+  EXPECT_EQ(box.ScaleHeight(), 4);
+  EXPECT_EQ(box.size(), QSize(10, 8)) << "a two-pixel border on each side";
+  EXPECT_EQ(box.minimumSize(), box.maximumSize()) << "fixed size";
+  const gdi::Surface* s = gdi::SurfaceOf(box.hDC());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->width, 6);
+  EXPECT_EQ(s->pixels[2 * 6 + 5], 0xFF000000u | pattern(6, 4)[2 * 6 + 5]);
+}
+
+TEST_F(PictureBoxTest, AnUnreadablePictureChangesNothing) {
+  PictureBox box;
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  const gdi::HDC dc = box.hDC();
+  const std::vector<uint32_t> before = gdi::SurfaceOf(dc)->pixels;
+  const int bitmaps = gdi::LiveBitmaps();
+  const std::string bad = QDir(dir.path()).filePath("bad.bmp").toStdString();
+  bmp::write(bad, {'B', 'M', 1, 2, 3});
+  EXPECT_FALSE(box.loadPicture(bad));
+  EXPECT_FALSE(box.loadPicture(QDir(dir.path()).filePath("missing.bmp").toStdString()));
+  EXPECT_EQ(box.hDC(), dc);
+  EXPECT_EQ(box.size(), QSize(10, 8));
+  EXPECT_EQ(gdi::SurfaceOf(dc)->pixels, before);
+  EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
+}
+
+TEST_F(PictureBoxTest, ANewPictureReplacesTheOldOneInTheSameContext) {
+  const int bitmaps = gdi::LiveBitmaps();
+  const int dcs = gdi::LiveDCs();
+  {
+    PictureBox box;
+    ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+    const gdi::HDC dc = box.hDC();
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30, 0));  // transparent: the surface is opaque all the same
+    box.setPicture(image);
+    EXPECT_EQ(box.hDC(), dc);
+    EXPECT_EQ(box.size(), QSize(7, 6));
+    EXPECT_EQ(gdi::SurfaceOf(dc)->pixels, std::vector<uint32_t>(6, 0xFF0A141Eu));
+    EXPECT_EQ(gdi::LiveBitmaps(), bitmaps + 1) << "the old picture is freed";
+  }
+  EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
+  EXPECT_EQ(gdi::LiveDCs(), dcs);
+}
+
+// What is drawn into the surface is what the box paints inside its border.
+TEST_F(PictureBoxTest, PaintsItsSurfaceInsideTheBorder) {
+  PictureBox box;
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  box.show();
+  const QImage first = box.grab().toImage();
+  EXPECT_EQ(first.pixel(2 + 3, 2 + 1), 0xFF000000u | pattern(6, 4)[3 + 6 * 1]);
+
+  // Draw into the context after the first paint: the view must follow without a new picture.
+  const uint32_t red = 0xFF0000;
+  const gdi::HBITMAP dot = gdi::CreateBitmapFromPixels(1, 1, &red);
+  const gdi::HDC dotDC = gdi::CreateCompatibleDC(0);
+  gdi::SelectObject(dotDC, dot);
+  gdi::BitBlt(box.hDC(), 4, 2, 1, 1, dotDC, 0, 0, gdi::SRCCOPY);
+  box.Refresh();
+  const QImage second = box.grab().toImage();
+  EXPECT_EQ(second.pixel(2 + 4, 2 + 2), 0xFFFF0000u);
+  EXPECT_EQ(second.pixel(2 + 3, 2 + 1), first.pixel(2 + 3, 2 + 1));
+  for (int y = 0; y < second.height(); ++y)
+    EXPECT_NE(second.pixel(0, y), 0xFFFF0000u) << "the border is not the picture";
+  gdi::DeleteDC(dotDC);
+  gdi::DeleteObject(dot);
+}
+
+TEST_F(PictureBoxTest, AHiddenBoxKeepsWhatIsDrawnIntoIt) {
+  PictureBox box;
+  box.hide();
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  const gdi::HBITMAP other = gdi::CreateBitmap(6, 4, 0x123456);
+  const gdi::HDC otherDC = gdi::CreateCompatibleDC(0);
+  gdi::SelectObject(otherDC, other);
+  gdi::BitBlt(box.hDC(), 0, 0, 6, 4, otherDC, 0, 0, gdi::SRCCOPY);
+  box.Refresh();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(gdi::SurfaceOf(box.hDC())->pixels, std::vector<uint32_t>(24, 0xFF123456u));
+  EXPECT_EQ(box.ScaleWidth(), 6);
+  gdi::DeleteDC(otherDC);
+  gdi::DeleteObject(other);
+}
+
+// A box given a size but no picture (a play field whose background failed) still has a surface
+// over its inner area, so that drawing into it shows.
+TEST_F(PictureBoxTest, ABoxWithoutAPictureGetsASurfaceOfItsInnerSize) {
+  PictureBox box;
+  box.setFixedSize(14, 9);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  const gdi::Surface* s = gdi::SurfaceOf(box.hDC());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->width, 10);
+  EXPECT_EQ(s->height, 5);
+}
+
+struct Press {
+  const char* name;
+  QPoint at;  // in the widget, border included (QTest takes (0, 0) for the centre: avoid it)
+  bool reported;
+  float X, Y;
+};
+
+class PictureBoxMouse : public PictureBoxTest, public ::testing::WithParamInterface<Press> {};
+
+TEST_P(PictureBoxMouse, PressesReportInnerCoordinatesAndTheBorderIsIgnored) {
+  const Press& p = GetParam();
+  PictureBox box;
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QSignalSpy spy(&box, &PictureBox::MouseDown);
+  QTest::mousePress(&box, Qt::RightButton, Qt::ShiftModifier, p.at);
+  QTest::mouseRelease(&box, Qt::RightButton, Qt::ShiftModifier, p.at);
+  ASSERT_EQ(spy.count(), p.reported ? 1 : 0);
+  if (!p.reported) return;
+  const QList<QVariant> args = spy.takeFirst();
+  EXPECT_EQ(args.at(0).value<Qt::MouseButton>(), Qt::RightButton);
+  EXPECT_EQ(args.at(1).value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
+  EXPECT_FLOAT_EQ(args.at(2).toFloat(), p.X);
+  EXPECT_FLOAT_EQ(args.at(3).toFloat(), p.Y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PictureBoxMouse,
+                         ::testing::Values(Press{"outerCorner", {0, 7}, false, 0, 0},
+                                           Press{"leftBorder", {1, 3}, false, 0, 0},
+                                           Press{"topBorder", {4, 1}, false, 0, 0},
+                                           Press{"firstInnerPixel", {2, 2}, true, 0, 0},
+                                           Press{"lastInnerPixel", {7, 5}, true, 5, 3},
+                                           Press{"rightBorder", {8, 3}, false, 0, 0},
+                                           Press{"bottomBorder", {4, 6}, false, 0, 0},
+                                           Press{"rightBorderOuter", {9, 3}, false, 0, 0},
+                                           Press{"middle", {5, 4}, true, 3, 2}),
+                         [](const ::testing::TestParamInfo<Press>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Every press is a shot: both presses of a double click are reported.
+TEST_F(PictureBoxTest, BothPressesOfADoubleClickAreReported) {
+  PictureBox box;
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QSignalSpy spy(&box, &PictureBox::MouseDown);
+  QTest::mouseDClick(box.windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_EQ(spy.count(), 2);
+}
+
+}  // namespace
