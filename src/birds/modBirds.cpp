@@ -1,0 +1,67 @@
+#include "birds/modBirds.h"
+
+#include <string>
+
+#include "platform/toolkit.h"
+
+std::array<std::unique_ptr<MemoryDC>, 11> leftFrames;
+std::array<std::unique_ptr<MemoryDC>, 11> rightFrames;
+std::array<std::unique_ptr<MemoryDC>, 11> leftMasks;
+std::array<std::unique_ptr<MemoryDC>, 11> rightMasks;
+std::array<std::unique_ptr<Sound>, 8> birdSounds;
+std::array<std::unique_ptr<Sound>, 5> explosionSounds;
+
+namespace {
+
+// Every bird and explosion picture and mask is drawn at this size, whatever the file's size.
+constexpr int16_t kPictureWidth = 140;
+constexpr int16_t kPictureHeight = 148;
+
+constexpr int kFlightPictures = 5;
+constexpr int kExplosionPictures = 5;
+constexpr int kBirdCalls = 7;
+constexpr int kExplosionSounds = 4;
+
+// Each object is created and stored in its entry before it is loaded, so a failed load still
+// leaves an object in the entry.
+void StoreAndLoad(std::unique_ptr<Sound>& entry, const std::string& name) {
+  entry = std::make_unique<Sound>();
+  entry->load(name);
+}
+
+}  // namespace
+
+void LoadBirds() {
+  // All four pictures of an entry are created and stored first, then loaded.
+  for (int i = 0; i < kFlightPictures; ++i) {
+    const std::string n = std::to_string(i + 1);
+    const std::string stem = toolkit::ProgramPath("\\Graphics\\Bird");
+    leftFrames[i] = std::make_unique<MemoryDC>();
+    rightFrames[i] = std::make_unique<MemoryDC>();
+    leftMasks[i] = std::make_unique<MemoryDC>();
+    rightMasks[i] = std::make_unique<MemoryDC>();
+    leftFrames[i]->load(stem + "L" + n + ".bmp", kPictureWidth, kPictureHeight);
+    rightFrames[i]->load(stem + "R" + n + ".bmp", kPictureWidth, kPictureHeight);
+    leftMasks[i]->load(stem + "L" + n + "mask.bmp", kPictureWidth, kPictureHeight);
+    rightMasks[i]->load(stem + "R" + n + "mask.bmp", kPictureWidth, kPictureHeight);
+  }
+  // The explosion is the same for both facings, but each facing has its own objects: every file
+  // is loaded twice (and a missing one is reported twice).
+  for (int i = kFlightPictures; i < kFlightPictures + kExplosionPictures; ++i) {
+    const std::string n = std::to_string(i - kFlightPictures + 1);
+    const std::string stem = toolkit::ProgramPath("\\Graphics\\explosion");
+    leftFrames[i] = std::make_unique<MemoryDC>();
+    rightFrames[i] = std::make_unique<MemoryDC>();
+    leftMasks[i] = std::make_unique<MemoryDC>();
+    rightMasks[i] = std::make_unique<MemoryDC>();
+    leftFrames[i]->load(stem + n + ".bmp", kPictureWidth, kPictureHeight);
+    rightFrames[i]->load(stem + n + ".bmp", kPictureWidth, kPictureHeight);
+    leftMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight);
+    rightMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight);
+  }
+  // Sound names stay relative to the program's folder: the sound table puts the folder in front.
+  for (int i = 0; i < kBirdCalls; ++i)
+    StoreAndLoad(birdSounds[i], "\\Sounds\\Bird" + std::to_string(i + 1) + ".wav");
+  for (int i = 0; i < kExplosionSounds; ++i)
+    StoreAndLoad(explosionSounds[i], "\\Sounds\\Explosion" + std::to_string(i + 1) + ".wav");
+}

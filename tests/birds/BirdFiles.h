@@ -1,0 +1,182 @@
+#pragma once
+// Test helpers for the birds: a private program folder with small generated pictures and sounds,
+// the sound table started once, and which of the birds' sounds were played.
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "birds/modBirds.h"
+#include "platform/toolkit.h"
+#include "sound/DSound.h"
+#include "sound/modSound.h"
+
+namespace birdtest {
+
+// Writes a 24-bit bottom-up bitmap of one colour (0xRRGGBB).
+inline void WriteBmp(const std::string& path, int width, int height, uint32_t colour) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const uint32_t imageBytes = static_cast<uint32_t>(rowBytes * height);
+  std::vector<uint8_t> file(54 + imageBytes, 0);
+  auto put16 = [&](size_t at, uint32_t v) {
+    file[at] = v & 0xFF;
+    file[at + 1] = (v >> 8) & 0xFF;
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, imageBytes);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
+      file[at] = colour & 0xFF;
+      file[at + 1] = (colour >> 8) & 0xFF;
+      file[at + 2] = (colour >> 16) & 0xFF;
+    }
+  }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+// Writes a short silent 16-bit stereo PCM wave file at 22050 Hz.
+inline void WriteWav(const std::string& path) {
+  const uint32_t frames = 64;
+  const uint32_t dataBytes = frames * 4;
+  std::vector<uint8_t> file(44 + dataBytes, 0);
+  auto put16 = [&](size_t at, uint32_t v) {
+    file[at] = v & 0xFF;
+    file[at + 1] = (v >> 8) & 0xFF;
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  auto tag = [&](size_t at, const char* t) {
+    for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(t[i]);
+  };
+  tag(0, "RIFF");
+  put32(4, static_cast<uint32_t>(file.size() - 8));
+  tag(8, "WAVE");
+  tag(12, "fmt ");
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 2);
+  put32(24, 22050);
+  put32(28, 22050 * 4);
+  put16(32, 4);
+  put16(34, 16);
+  tag(36, "data");
+  put32(40, dataBytes);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+// The 30 picture files of the birds, each with its own number 1..30 that the generated file
+// carries in its colour: flight pictures in the blue channel, masks in the green channel, so that
+// a masked draw onto white shows both numbers in one pixel.
+struct PictureFile {
+  std::string name;
+  int id;
+  bool mask;
+};
+
+inline std::vector<PictureFile> BirdPictureFiles() {
+  std::vector<PictureFile> files;
+  int id = 1;
+  for (const char* kind : {"L", "R"}) {
+    for (int n = 1; n <= 5; ++n)
+      files.push_back({std::string("Bird") + kind + std::to_string(n) + ".bmp", id++, false});
+  }
+  for (const char* kind : {"L", "R"}) {
+    for (int n = 1; n <= 5; ++n)
+      files.push_back({std::string("Bird") + kind + std::to_string(n) + "mask.bmp", id++, true});
+  }
+  for (int n = 1; n <= 5; ++n)
+    files.push_back({"explosion" + std::to_string(n) + ".bmp", id++, false});
+  for (int n = 1; n <= 5; ++n)
+    files.push_back({"explosion" + std::to_string(n) + "mask.bmp", id++, true});
+  return files;
+}
+
+inline uint32_t ColourOf(const PictureFile& file) {
+  const uint32_t level = static_cast<uint32_t>(file.id) * 8;
+  return file.mask ? (level << 8) : level;
+}
+
+inline std::vector<std::string> BirdSoundFiles() {
+  std::vector<std::string> names;
+  for (int n = 1; n <= 7; ++n) names.push_back("Bird" + std::to_string(n) + ".wav");
+  for (int n = 1; n <= 4; ++n) names.push_back("Explosion" + std::to_string(n) + ".wav");
+  return names;
+}
+
+// A program folder of its own for a test, set as the program's folder while it lives.
+class ProgramFolder {
+ public:
+  // With files, Graphics/ gets the 30 bird pictures (4 x 2 pixels, one colour each) and Sounds/
+  // the 11 bird sounds; without, both folders stay empty.
+  explicit ProgramFolder(bool withFiles) {
+    const std::string root = mDir.path().toStdString();
+    QDir(mDir.path()).mkdir(QStringLiteral("Graphics"));
+    QDir(mDir.path()).mkdir(QStringLiteral("Sounds"));
+    if (withFiles) {
+      for (const auto& file : BirdPictureFiles())
+        WriteBmp(root + "/Graphics/" + file.name, 4, 2, ColourOf(file));
+      for (const auto& name : BirdSoundFiles()) WriteWav(root + "/Sounds/" + name);
+    }
+    toolkit::SetProgramFolder(root);
+  }
+  ~ProgramFolder() { toolkit::SetProgramFolder(""); }
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  std::string path() const { return mDir.path().toStdString(); }
+
+ private:
+  QTemporaryDir mDir;
+};
+
+// The sound table is started once per test program, on no window, with the switch on.
+inline void StartSoundTable() {
+  static const bool started = InitDSound(0);
+  (void)started;
+  SetSoundOn(true);
+}
+
+// Marks every bird sound as not playing, so that a following action shows what it played.
+inline void RewindBirdSounds() {
+  for (const auto& s : birdSounds)
+    if (s) StopSoundSlot(s->slot());
+  for (const auto& s : explosionSounds)
+    if (s) StopSoundSlot(s->slot());
+}
+
+// The bird sounds played since the last RewindBirdSounds, as "call k" and "explosion k" (table
+// indexes), in table order.
+inline std::vector<std::string> PlayedBirdSounds() {
+  std::vector<std::string> played;
+  for (size_t k = 0; k < birdSounds.size(); ++k)
+    if (birdSounds[k] &&
+        soundSlots.at(static_cast<size_t>(birdSounds[k]->slot())).status == "playing")
+      played.push_back("call " + std::to_string(k));
+  for (size_t k = 0; k < explosionSounds.size(); ++k)
+    if (explosionSounds[k] &&
+        soundSlots.at(static_cast<size_t>(explosionSounds[k]->slot())).status == "playing")
+      played.push_back("explosion " + std::to_string(k));
+  return played;
+}
+
+}  // namespace birdtest

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "birds/BirdFiles.h"
+#include "birds/Constants.h"
+#include "birds/clsBird.h"
+#include "birds/modBirds.h"
+#include "graphics/GameScreen.h"
+#include "platform/PictureBox.h"
+#include "platform/gdi.h"
+#include "sound/DSound.h"
+#include "support/MessageBoxes.h"
+
+namespace {
+
+using birdtest::PictureFile;
+
+// The colour of the picture a table entry holds, or -1 when it holds none.
+int64_t ColourIn(const MemoryDC& dc) {
+  const gdi::Surface* s = gdi::SurfaceOf(dc.HDC());
+  if (dc.HDC() == 0 || s == nullptr || s->pixels.empty()) return -1;
+  return s->pixels[0] & 0xFFFFFF;
+}
+
+uint32_t ColourOfFile(const std::string& name) {
+  for (const PictureFile& f : birdtest::BirdPictureFiles())
+    if (f.name == name) return birdtest::ColourOf(f);
+  ADD_FAILURE() << "no such picture " << name;
+  return 0;
+}
+
+struct TableEntry {
+  const char* table;
+  const std::array<std::unique_ptr<MemoryDC>, 11>* entries;
+  const char* flightStem;       // "BirdL" ...
+  const char* explosionSuffix;  // ".bmp" or "mask.bmp"
+};
+
+const std::vector<TableEntry>& PictureTables() {
+  static const std::vector<TableEntry> tables = {
+      {"leftFrames", &leftFrames, "BirdL", ".bmp"},
+      {"rightFrames", &rightFrames, "BirdR", ".bmp"},
+      {"leftMasks", &leftMasks, "BirdL", "mask.bmp"},
+      {"rightMasks", &rightMasks, "BirdR", "mask.bmp"},
+  };
+  return tables;
+}
+
+std::string FileOfEntry(const TableEntry& t, int i) {
+  if (i < 5) return t.flightStem + std::to_string(i + 1) + t.explosionSuffix;
+  return "explosion" + std::to_string(i - 4) + t.explosionSuffix;
+}
+
+class LoadBirdsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { birdtest::StartSoundTable(); }
+};
+
+TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
+  birdtest::ProgramFolder folder(true);
+  MessageBoxes boxes;
+  LoadBirds();
+  EXPECT_TRUE(boxes.all().empty());
+
+  for (const TableEntry& t : PictureTables()) {
+    for (int i = 0; i < 10; ++i) {
+      SCOPED_TRACE(std::string(t.table) + "(" + std::to_string(i) + ")");
+      const auto& entry = (*t.entries)[static_cast<size_t>(i)];
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(ColourIn(*entry), ColourOfFile(FileOfEntry(t, i))) << FileOfEntry(t, i);
+      // The bird size, not the 4 x 2 of the file.
+      EXPECT_EQ(entry->Xsize(), 140);
+      EXPECT_EQ(entry->Ysize(), 148);
+    }
+    EXPECT_EQ((*t.entries)[10], nullptr) << t.table;
+  }
+  // The explosion is one file per pair but two objects, with a picture each.
+  for (int i = 5; i < 10; ++i) {
+    EXPECT_NE(leftFrames[i].get(), rightFrames[i].get());
+    EXPECT_NE(leftFrames[i]->HDC(), rightFrames[i]->HDC());
+    EXPECT_NE(leftMasks[i]->HDC(), rightMasks[i]->HDC());
+  }
+
+  // Sounds: named relative to the program's folder, loaded in table order into consecutive
+  // slotNumbers.
+  std::vector<std::string> names;
+  std::vector<int16_t> slotNumbers;
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_NE(birdSounds[i], nullptr);
+    slotNumbers.push_back(birdSounds[i]->slot());
+  }
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(explosionSounds[i], nullptr);
+    slotNumbers.push_back(explosionSounds[i]->slot());
+  }
+  for (int16_t slot : slotNumbers) {
+    const SoundSlot& s = soundSlots.at(static_cast<size_t>(slot));
+    names.push_back(s.soundFile);
+    EXPECT_NE(s.buffer, nullptr) << s.soundFile;
+    EXPECT_EQ(s.status, "Stopped");
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "\\Sounds\\Bird1.wav", "\\Sounds\\Bird2.wav", "\\Sounds\\Bird3.wav",
+                "\\Sounds\\Bird4.wav", "\\Sounds\\Bird5.wav", "\\Sounds\\Bird6.wav",
+                "\\Sounds\\Bird7.wav", "\\Sounds\\Explosion1.wav", "\\Sounds\\Explosion2.wav",
+                "\\Sounds\\Explosion3.wav", "\\Sounds\\Explosion4.wav"}));
+  for (size_t i = 1; i < slotNumbers.size(); ++i) EXPECT_EQ(slotNumbers[i], slotNumbers[i - 1] + 1);
+  EXPECT_EQ(birdSounds[7], nullptr);
+  EXPECT_EQ(explosionSounds[4], nullptr);
+}
+
+TEST_F(LoadBirdsTest, MissingFilesAreReportedOncePerLoadAndTheBirdStillFliesAndCanBeHit) {
+  birdtest::ProgramFolder folder(false);
+  MessageBoxes boxes;
+  LoadBirds();
+  // One message per failed load: the 20 bird pictures and masks once, the 10 explosion pictures
+  // and masks once per facing. Missing sounds are left to the sound table's own report at the end
+  // of start-up.
+  EXPECT_EQ(boxes.count(QStringLiteral("Failure in creating dc")), 40);
+  EXPECT_EQ(boxes.all().size(), 40u);
+
+  for (const TableEntry& t : PictureTables()) {
+    for (int i = 0; i < 10; ++i) {
+      const auto& entry = (*t.entries)[static_cast<size_t>(i)];
+      ASSERT_NE(entry, nullptr) << t.table << i;
+      EXPECT_EQ(entry->HDC(), 0);
+      EXPECT_EQ(entry->Xsize(), 140);
+      EXPECT_EQ(entry->Ysize(), 148);
+    }
+  }
+  for (int i = 0; i < 7; ++i) ASSERT_NE(birdSounds[i], nullptr);
+  for (int i = 0; i < 4; ++i) ASSERT_NE(explosionSounds[i], nullptr);
+
+  // A play field of its own (its background is missing too: one more message).
+  QImage white(600, 400, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  PictureBox front, buffer;
+  front.setPicture(white);
+  buffer.setPicture(white);
+  GameScreen screen;
+  screen.load(front, buffer, toolkit::ProgramPath("\\Graphics\\BackGround.bmp"));
+  boxes.clear();
+
+  SetSoundOn(true);
+  ClearScriptedRnd();
+  clsBird bird;
+  bird.init(screen);
+  ScriptRnd({0.0, 0.5, 0.0, 0.0, 0.9});  // from the right at row 160
+  bird.appear();
+  for (int i = 0; i < 4; ++i) {
+    ScriptRnd({0.0, 0.5, 0.5, 0.5});  // a call every move
+    bird.move();
+    bird.draw();
+  }
+  EXPECT_EQ(bird.posX(), 610 + 7 - 3 * 7);  // in, turned at the bound, then left
+  EXPECT_EQ(bird.frame(), 2);
+  ScriptRnd({0.5});
+  EXPECT_TRUE(
+      bird.hit(static_cast<int16_t>(bird.posX() + 50), static_cast<int16_t>(bird.posY() + 60)));
+  EXPECT_EQ(bird.state(), clsBird::kExploding);
+  ScriptRnd({0.5, 0.5, 0.5});
+  bird.move();
+  bird.draw();
+  EXPECT_EQ(bird.frame(), 5);
+  // Nothing was drawn onto the white field and nothing more was reported.
+  const gdi::Surface* s = gdi::SurfaceOf(buffer.hDC());
+  ASSERT_NE(s, nullptr);
+  for (uint32_t p : s->pixels) ASSERT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_TRUE(boxes.all().empty());
+  ClearScriptedRnd();
+}
+
+}  // namespace
