@@ -1,0 +1,172 @@
+#pragma once
+// A loaded game for the tests: a program folder of its own (the built pictures and sounds linked
+// in, minus any a test leaves out, and room for scores.dat), the main window after start-up, the
+// message boxes caught, and helpers to tick, place birds and read sounds and pixels.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "birds/Constants.h"
+#include "birds/clsBird.h"
+#include "game/modGame.h"
+#include "platform/PictureBox.h"
+#include "platform/gdi.h"
+#include "sound/DSound.h"
+#include "sound/Sound.h"
+#include "sound/modSound.h"
+#include "support/MessageBoxes.h"
+#include "ui/Forms.h"
+#include "ui/frmBirds_Main.h"
+
+namespace gametest {
+
+// Links the built Graphics/ pictures one by one (leaving out the named ones) and the Sounds/
+// folder into folder.
+inline void MakeProgramFolder(const QString& folder, const QStringList& leaveOut) {
+  const QString built = QStringLiteral(QUELPY_GAME_DIR);
+  QDir(folder).mkdir(QStringLiteral("Graphics"));
+  const QDir pictures(built + QStringLiteral("/Graphics"));
+  for (const QString& name : pictures.entryList(QDir::Files)) {
+    if (leaveOut.contains(name)) continue;
+    QFile::link(pictures.filePath(name), folder + QStringLiteral("/Graphics/") + name);
+  }
+  QFile::link(built + QStringLiteral("/Sounds"), folder + QStringLiteral("/Sounds"));
+}
+
+// The program's start: numbers 0, flags false, the sound switch off.
+inline void ResetGameState() {
+  modGame::tickCount = 0;
+  modGame::gameState = modGame::kStopped;
+  modGame::score = 0;
+  modGame::timerInterval = 0;
+  modGame::soundSwitch = false;
+  modGame::birdCount = 0;
+  modGame::bullets = 0;
+  modGame::titleReady = false;
+  soundOn = false;
+}
+
+inline std::vector<uint32_t> PixelsOf(gdi::HDC dc) {
+  const gdi::Surface* surface = gdi::SurfaceOf(dc);
+  return surface ? surface->pixels : std::vector<uint32_t>{};
+}
+
+// The pixels of a bitmap file as the drawing layer reads it.
+inline std::vector<uint32_t> PixelsOfFile(const std::string& fileName) {
+  const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+  const gdi::HBITMAP bitmap = gdi::LoadImage(fileName);
+  gdi::SelectObject(dc, bitmap);
+  std::vector<uint32_t> pixels = PixelsOf(dc);
+  gdi::DeleteDC(dc);
+  gdi::DeleteObject(bitmap);
+  return pixels;
+}
+
+// What the sound table last did with a sound's slot: "Stopped" (loaded, untouched), "playing"
+// or "stopped".
+inline std::string StatusOf(const Sound& sound) {
+  return soundSlots.at(static_cast<size_t>(sound.slot())).status;
+}
+
+// Marks every loaded sound as untouched, so that a test sees which ones it played.
+inline void MarkSoundsUntouched() {
+  for (SoundSlot& slot : soundSlots)
+    if (!slot.free) slot.status = "Stopped";
+}
+
+// Records every modal dialog that opens and closes it as its close box would, so that a command
+// that opens a window returns and the test can say which window it was.
+class ModalCloser : public QObject {
+ public:
+  ModalCloser() { qApp->installEventFilter(this); }
+  ~ModalCloser() override { qApp->removeEventFilter(this); }
+  QStringList shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* dialog = qobject_cast<QDialog*>(watched);
+      if (dialog && dialog->isModal()) {
+        shown << QString::fromLatin1(dialog->metaObject()->className());
+        QPointer<QDialog> guard(dialog);
+        QTimer::singleShot(0, dialog, [guard]() {
+          if (guard) guard->reject();
+        });
+      }
+    }
+    return false;
+  }
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kSeed = 20240611;
+
+  // Pictures of Graphics/ that this test's program folder lacks.
+  virtual QStringList MissingPictures() const { return {}; }
+
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    MakeProgramFolder(folder.path(), MissingPictures());
+    toolkit::SetProgramFolder(folder.path().toStdString());
+    ClearScriptedRnd();
+    ResetGameState();
+    form = std::make_unique<frmBirds_Main>();
+    ASSERT_TRUE(form->Form_Load(kSeed));
+  }
+
+  void TearDown() override {
+    form.reset();
+    UnloadForms();
+    ClearScriptedRnd();
+    toolkit::SetProgramFolder(std::string());
+  }
+
+  // Timer events as the timer delivers them.
+  void Tick(int count = 1) {
+    for (int i = 0; i < count; ++i) form->tmrGame_Timer();
+  }
+
+  // From the title screen into a running game with no bird on the field.
+  void StartRunningGame() {
+    Tick();
+    form->mnuGo_Click();
+    ASSERT_EQ(modGame::gameState, modGame::kRunning);
+  }
+
+  static void PlaceBird(int slot, int16_t x, int16_t y, int32_t state = clsBird::kFlying) {
+    BirdFields fields;
+    fields.posX = x;
+    fields.posY = y;
+    fields.speedX = 7.5;
+    fields.speedY = 2.5;
+    fields.state = state;
+    fields.frame = (state == clsBird::kExploding) ? 5 : 0;
+    fields.facing = 1;
+    modGame::birds[static_cast<size_t>(slot)]->setForTest(fields);
+  }
+
+  Qt::CursorShape FieldPointer() const { return form->picScreen->cursor().shape(); }
+
+  std::vector<uint32_t> FieldPixels() const { return PixelsOf(form->picScreen->hDC()); }
+  std::vector<uint32_t> BackgroundPixels() const {
+    return PixelsOfFile(toolkit::ProgramPath("\\Graphics\\BackGround.bmp"));
+  }
+
+  QTemporaryDir folder;
+  MessageBoxes messages;
+  std::unique_ptr<frmBirds_Main> form;
+};
+
+}  // namespace gametest

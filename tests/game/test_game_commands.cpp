@@ -1,0 +1,323 @@
+// The commands of the menus and the toolbar in each game state, the pointers, the speed limits
+// and the close request.
+
+#include <QInputDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <functional>
+
+#include "GameFixture.h"
+#include "scores/frmHiScores.h"
+#include "support/ModalDriver.h"
+#include "ui/frmExit.h"
+
+namespace gametest {
+namespace {
+
+using modGame::gameState;
+using modGame::kPaused;
+using modGame::kRunning;
+using modGame::kStopped;
+
+using Command = std::function<void(frmBirds_Main&)>;
+
+struct NamedCommand {
+  const char* name;
+  Command run;
+};
+
+Command Toolbar(int number) {
+  return [number](frmBirds_Main& form) {
+    form.Toolbar_ButtonClick(form.Buttons[static_cast<size_t>(number - 1)]);
+  };
+}
+
+const std::vector<NamedCommand>& Commands() {
+  static const std::vector<NamedCommand> commands = {
+      {"Go", [](frmBirds_Main& f) { f.mnuGo_Click(); }},
+      {"Pause", [](frmBirds_Main& f) { f.mnuPause_Click(); }},
+      {"Stop", [](frmBirds_Main& f) { f.mnuStop_Click(); }},
+      {"HighScores", [](frmBirds_Main& f) { f.mnuHiScores_Click(); }},
+      {"Exit", [](frmBirds_Main& f) { f.mnuExit_Click(); }},
+      {"Info", [](frmBirds_Main& f) { f.mnuAbout_Click(); }},
+      {"IncreaseSpeed", [](frmBirds_Main& f) { f.mnuIncreseSpeed_Click(); }},
+      {"DecreaseSpeed", [](frmBirds_Main& f) { f.mnuDecreaseSpeed_Click(); }},
+      {"Sound", [](frmBirds_Main& f) { f.mnuSound_Click(); }},
+      {"CloseRequest", [](frmBirds_Main& f) { f.close(); }},
+      {"ToolbarPlay", Toolbar(1)},
+      {"ToolbarPause", Toolbar(2)},
+      {"ToolbarStop", Toolbar(3)},
+      {"ToolbarGap", Toolbar(4)},
+      {"ToolbarMinus", Toolbar(6)},
+      {"ToolbarPlus", Toolbar(7)},
+      {"ToolbarSound", Toolbar(10)},
+      {"ToolbarAbout", Toolbar(13)},
+      {"ToolbarExit", Toolbar(14)},
+  };
+  return commands;
+}
+
+struct Transition {
+  const char* command;
+  int32_t from;
+  int32_t to;
+  const char* window;  // the modal window the command opens, "" for none
+};
+
+// Every command in every state: the state it leads to and the window it opens.
+const Transition kTransitions[] = {
+    {"Go", kStopped, kRunning, ""},
+    {"Go", kRunning, kRunning, ""},
+    {"Go", kPaused, kRunning, ""},
+    {"Pause", kStopped, kStopped, ""},
+    {"Pause", kRunning, kPaused, ""},
+    {"Pause", kPaused, kPaused, ""},
+    {"Stop", kStopped, kStopped, ""},
+    {"Stop", kRunning, kStopped, "frmHiScores"},
+    {"Stop", kPaused, kStopped, "frmHiScores"},
+    {"HighScores", kStopped, kStopped, "frmHiScores"},
+    {"HighScores", kRunning, kPaused, "frmHiScores"},
+    {"HighScores", kPaused, kPaused, "frmHiScores"},
+    {"Exit", kStopped, kStopped, "frmExit"},
+    {"Exit", kRunning, kPaused, "frmExit"},
+    {"Exit", kPaused, kPaused, "frmExit"},
+    {"Info", kStopped, kStopped, "frmInfo"},
+    {"Info", kRunning, kPaused, "frmInfo"},
+    {"Info", kPaused, kPaused, "frmInfo"},
+    {"CloseRequest", kStopped, kStopped, "frmExit"},
+    {"CloseRequest", kRunning, kPaused, "frmExit"},
+    {"CloseRequest", kPaused, kPaused, "frmExit"},
+    {"IncreaseSpeed", kStopped, kStopped, ""},
+    {"IncreaseSpeed", kRunning, kRunning, ""},
+    {"IncreaseSpeed", kPaused, kPaused, ""},
+    {"DecreaseSpeed", kStopped, kStopped, ""},
+    {"DecreaseSpeed", kRunning, kRunning, ""},
+    {"DecreaseSpeed", kPaused, kPaused, ""},
+    {"Sound", kStopped, kStopped, ""},
+    {"Sound", kRunning, kRunning, ""},
+    {"Sound", kPaused, kPaused, ""},
+    {"ToolbarPlay", kStopped, kRunning, ""},
+    {"ToolbarPlay", kPaused, kRunning, ""},
+    {"ToolbarPause", kRunning, kPaused, ""},
+    {"ToolbarPause", kStopped, kStopped, ""},
+    {"ToolbarStop", kRunning, kStopped, "frmHiScores"},
+    {"ToolbarStop", kStopped, kStopped, ""},
+    {"ToolbarGap", kRunning, kRunning, ""},
+    {"ToolbarMinus", kRunning, kRunning, ""},
+    {"ToolbarPlus", kPaused, kPaused, ""},
+    {"ToolbarSound", kRunning, kRunning, ""},
+    {"ToolbarAbout", kRunning, kPaused, "frmInfo"},
+    {"ToolbarExit", kRunning, kPaused, "frmExit"},
+    {"ToolbarExit", kStopped, kStopped, "frmExit"},
+};
+
+class Transitions : public GameTest, public ::testing::WithParamInterface<Transition> {
+ protected:
+  // Into a state the way a player gets there.
+  void Enter(int32_t state) {
+    Tick();
+    if (state != kStopped) form->mnuGo_Click();
+    if (state == kPaused) form->mnuPause_Click();
+    ASSERT_EQ(gameState, state);
+  }
+};
+
+TEST_P(Transitions, CommandLeadsToStateAndWindow) {
+  const Transition& t = GetParam();
+  form->show();
+  Enter(t.from);
+  const auto found = std::find_if(Commands().begin(), Commands().end(),
+                                  [&](const auto& c) { return std::string(c.name) == t.command; });
+  ASSERT_NE(found, Commands().end());
+  ModalCloser closer;
+  found->run(*form);
+  EXPECT_EQ(gameState, t.to);
+  const QStringList expected =
+      *t.window ? QStringList{QString::fromLatin1(t.window)} : QStringList{};
+  EXPECT_EQ(closer.shown, expected);
+  EXPECT_TRUE(form->isVisible()) << "no command closes the main window";
+}
+
+std::string TransitionName(const ::testing::TestParamInfo<Transition>& info) {
+  static const char* const kStates[] = {"Stopped", "Running", "Paused"};
+  return std::string(info.param.command) + "From" + kStates[info.param.from];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStateEachCommand, Transitions, ::testing::ValuesIn(kTransitions),
+                         TransitionName);
+
+TEST_F(GameTest, PointersFollowTheState) {
+  Tick();
+  EXPECT_EQ(FieldPointer(), Qt::ForbiddenCursor);
+  form->mnuGo_Click();
+  ASSERT_EQ(FieldPointer(), Qt::BitmapCursor);
+  const QCursor custom = form->picScreen->cursor();
+  EXPECT_EQ(custom.hotSpot(), QPoint(custom.pixmap().width() / 2, custom.pixmap().height() / 2));
+  form->mnuPause_Click();
+  EXPECT_EQ(FieldPointer(), Qt::ForbiddenCursor);
+  form->mnuGo_Click();
+  EXPECT_EQ(FieldPointer(), Qt::BitmapCursor) << "resuming brings the custom pointer back";
+  ModalCloser closer;
+  form->mnuStop_Click();
+  EXPECT_EQ(FieldPointer(), Qt::BitmapCursor) << "Stop leaves the pointer alone";
+  Tick();
+  EXPECT_EQ(FieldPointer(), Qt::ForbiddenCursor) << "the title screen sets no-drop";
+}
+
+TEST_F(GameTest, PauseThenGoContinuesTheSameGame) {
+  StartRunningGame();
+  PlaceBird(3, 100, 100);
+  modGame::birdCount = 1;
+  modGame::bullets = 4;
+  modGame::score = 777;
+  form->mnuPause_Click();
+  Tick(7);
+  form->mnuGo_Click();
+  EXPECT_EQ(modGame::score, 777);
+  EXPECT_EQ(modGame::bullets, 4);
+  EXPECT_EQ(modGame::birdCount, 1);
+  EXPECT_TRUE(modGame::birds[3]->exist());
+}
+
+TEST_F(GameTest, GoFromTheTitleStartsAFreshGame) {
+  Tick(3);
+  ASSERT_TRUE(modGame::birds[0]->exist());
+  form->mnuGo_Click();
+  EXPECT_EQ(modGame::score, 0);
+  EXPECT_EQ(modGame::bullets, 10);
+  EXPECT_EQ(modGame::birdCount, 0);
+  EXPECT_FALSE(modGame::titleReady);
+  for (const auto& bird : modGame::birds) EXPECT_FALSE(bird->exist());
+}
+
+// The score goes to the table as it was when Stop was chosen, although the ticks behind the
+// high-score window reset it for the title screen.
+TEST_F(GameTest, StopOffersTheScoreOfTheFinishedGame) {
+  StartRunningGame();
+  modGame::score = 4321;
+  bool asked = false;
+  WhenModal([&](QWidget* window) {
+    auto* nameBox = qobject_cast<QInputDialog*>(window);
+    if (!nameBox) {
+      window->close();
+      return;
+    }
+    asked = true;
+    // Ticks run behind the name box, as the command opened it outside a tick.
+    form->tmrGame_Timer();
+    EXPECT_EQ(modGame::score, 0) << "the title screen was prepared meanwhile";
+    WhenModal([&](QWidget* table) { table->close(); });
+    nameBox->setTextValue(QStringLiteral("Bo"));
+    nameBox->accept();
+  });
+  form->mnuStop_Click();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(HiScoresForm().scoreTable[0].entryName, "Bo");
+  EXPECT_EQ(HiScoresForm().scoreTable[0].entryScore, 4321);
+}
+
+struct SpeedCase {
+  const char* name;
+  int16_t from;
+  bool faster;
+  int steps;
+  std::vector<int16_t> intervals;
+};
+
+class SpeedSteps : public GameTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SpeedSteps, StepByThreeAndStayWithinLimits) {
+  const SpeedCase& c = GetParam();
+  modGame::timerInterval = c.from;
+  std::vector<int16_t> seen;
+  for (int i = 0; i < c.steps; ++i) {
+    form->tmrGame.setInterval(1);  // the interval is set at every step, changed or not
+    if (c.faster)
+      form->mnuIncreseSpeed_Click();
+    else
+      form->mnuDecreaseSpeed_Click();
+    EXPECT_EQ(form->tmrGame.interval(), modGame::timerInterval);
+    seen.push_back(modGame::timerInterval);
+  }
+  EXPECT_EQ(seen, c.intervals);
+  modGame::UpdateStatus();
+  EXPECT_EQ(form->pbSpeed->value(), 90 - modGame::timerInterval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SpeedSteps,
+    ::testing::Values(
+        SpeedCase{"FasterFrom50", 50, true, 11, {47, 44, 41, 38, 35, 32, 29, 26, 23, 20, 20}},
+        SpeedCase{"SlowerFrom50", 50, false, 8, {53, 56, 59, 62, 65, 68, 70, 70}},
+        SpeedCase{"FasterFrom70",
+                  70,
+                  true,
+                  18,
+                  {67, 64, 61, 58, 55, 52, 49, 46, 43, 40, 37, 34, 31, 28, 25, 22, 20, 20}},
+        SpeedCase{"SlowerFrom20", 20, false, 2, {23, 26}}),
+    [](const ::testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameTest, ToggleSoundSwitchesTheSoundModule) {
+  Tick();
+  form->mnuSound_Click();
+  EXPECT_FALSE(modGame::soundSwitch);
+  EXPECT_FALSE(soundOn);
+  StartRunningGame();
+  MarkSoundsUntouched();
+  modGame::Shoot(5, 5);
+  EXPECT_EQ(StatusOf(*modGame::sndFire), "Stopped") << "no sound while switched off";
+  form->Toolbar_ButtonClick(form->Buttons[9]);
+  EXPECT_TRUE(modGame::soundSwitch);
+  EXPECT_TRUE(soundOn);
+}
+
+// The close box behaves as Exit: the game pauses, the exit window opens, and staying keeps the
+// window open.
+TEST_F(GameTest, CloseRequestIsRefusedAfterTheExitWindow) {
+  form->show();
+  StartRunningGame();
+  bool sawExit = false;
+  WhenModal([&](QWidget* window) {
+    auto* exitWindow = qobject_cast<frmExit*>(window);
+    if (!exitWindow) {
+      window->close();
+      return;
+    }
+    sawExit = true;
+    EXPECT_EQ(gameState, kPaused);
+    // Ticks go on behind the command windows.
+    const int32_t before = modGame::tickCount;
+    form->tmrGame_Timer();
+    EXPECT_EQ(modGame::tickCount, before + 1);
+    exitWindow->cmdStay->click();
+  });
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(sawExit);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(gameState, kPaused) << "the game stays paused until Go";
+}
+
+// Clicks on the real controls reach the commands; the refresh's own pressing of the buttons
+// runs none.
+TEST_F(GameTest, ToolbarClicksRunTheirCommands) {
+  form->show();
+  Tick();
+  QTest::mouseClick(form->Toolbar->widgetForAction(form->Buttons[0]), Qt::LeftButton);
+  EXPECT_EQ(gameState, kRunning);
+  QTest::mouseClick(form->Toolbar->widgetForAction(form->Buttons[1]), Qt::LeftButton);
+  EXPECT_EQ(gameState, kPaused);
+  QTest::mouseClick(form->Toolbar->widgetForAction(form->Buttons[6]), Qt::LeftButton);
+  EXPECT_EQ(modGame::timerInterval, 47);
+  modGame::tickCount = 4;
+  Tick();
+  EXPECT_TRUE(form->ButtonPressed(2));
+  EXPECT_EQ(gameState, kPaused);
+  EXPECT_TRUE(modGame::soundSwitch);
+  form->mnuGo->trigger();
+  EXPECT_EQ(gameState, kRunning);
+}
+
+}  // namespace
+}  // namespace gametest

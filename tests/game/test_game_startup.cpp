@@ -1,0 +1,148 @@
+// Start-up and the end of the program: what Form_Load leaves behind, the seed, and the pictures
+// and sound device that may be missing.
+
+#include <QProgressBar>
+
+#include "GameFixture.h"
+#include "platform/audio.h"
+
+namespace gametest {
+namespace {
+
+TEST_F(GameTest, StartUpLeavesTheGameReadyForItsFirstTick) {
+  EXPECT_TRUE(messages.all().empty());
+  EXPECT_EQ(modGame::timerInterval, 50);
+  EXPECT_EQ(form->tmrGame.interval(), 50);
+  EXPECT_EQ(form->tmrGame.timerType(), Qt::PreciseTimer);
+  EXPECT_FALSE(form->tmrGame.isActive()) << "the timer starts only once start-up has finished";
+  EXPECT_EQ(modGame::gameTimer, &form->tmrGame);
+  EXPECT_TRUE(modGame::soundSwitch);
+  EXPECT_TRUE(soundOn);
+  EXPECT_EQ(modGame::gameState, modGame::kStopped);
+  EXPECT_EQ(modGame::tickCount, 0);
+
+  EXPECT_EQ(form->pbSpeed->minimum(), 20);
+  EXPECT_EQ(form->pbSpeed->maximum(), 70);
+  EXPECT_EQ(form->pbBirds->maximum(), 10);
+  EXPECT_EQ(form->pbBullets->maximum(), 10);
+
+  // Each gun sound is created and loaded before the next, so they take slots in this order.
+  const Sound* guns[] = {modGame::sndFire.get(), modGame::sndCock.get(), modGame::sndEmpty.get()};
+  const char* files[] = {"\\Sounds\\GUN_Fire.wav", "\\Sounds\\GUN_Cock.wav",
+                         "\\Sounds\\GUN_Empty.wav"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(guns[i], nullptr);
+    EXPECT_EQ(soundSlots.at(static_cast<size_t>(guns[i]->slot())).soundFile, files[i]);
+    EXPECT_NE(soundSlots.at(static_cast<size_t>(guns[i]->slot())).buffer, nullptr) << files[i];
+    if (i > 0) {
+      EXPECT_GT(guns[i]->slot(), guns[i - 1]->slot());
+    }
+  }
+  for (const auto& bird : modGame::birds) {
+    ASSERT_NE(bird, nullptr);
+    EXPECT_FALSE(bird->exist());
+  }
+  ASSERT_NE(modGame::titleImage, nullptr);
+  EXPECT_EQ(modGame::titleImage->Xsize(), 432);
+  EXPECT_EQ(modGame::titleImage->Ysize(), 31);
+  EXPECT_GT(modGame::titleImage->HDC(), 0);
+  EXPECT_GT(modGame::titleMask->HDC(), 0);
+  EXPECT_EQ(form->picScreen->ScaleWidth(), 600);
+  EXPECT_EQ(form->picScreen->ScaleHeight(), 400);
+  EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/scores.dat")))
+      << "the score table was loaded (and a new file made)";
+}
+
+TEST_F(GameTest, TheSameSeedPlaysTheSameGame) {
+  Tick(40);
+  const BirdFields first = modGame::birds[0]->fields();
+  form.reset();
+  ResetGameState();
+  form = std::make_unique<frmBirds_Main>();
+  ASSERT_TRUE(form->Form_Load(kSeed));
+  Tick(40);
+  EXPECT_EQ(modGame::birds[0]->fields(), first);
+}
+
+TEST_F(GameTest, TheEndOfTheWindowReleasesEverySound) {
+  ASSERT_GT(soundSlots.size(), 3u);
+  form.reset();
+  for (const SoundSlot& slot : soundSlots) EXPECT_TRUE(slot.free);
+  EXPECT_EQ(modGame::gameScreen, nullptr);
+}
+
+class MissingBackground : public GameTest {
+ protected:
+  QStringList MissingPictures() const override { return {QStringLiteral("BackGround.bmp")}; }
+};
+
+TEST_F(MissingBackground, IsReportedByNameAndPlayGoesOnOnAFullField) {
+  const auto named = std::count_if(messages.all().begin(), messages.all().end(), [](auto& m) {
+    return m.text.contains(QStringLiteral("BackGround.bmp"));
+  });
+  EXPECT_EQ(named, 1);
+  EXPECT_EQ(form->picScreen->ScaleWidth(), 600);
+  EXPECT_EQ(form->picScreen->ScaleHeight(), 400);
+  Tick(10);
+  form->mnuGo_Click();
+  Tick(10);
+  EXPECT_EQ(modGame::gameState, modGame::kRunning);
+  EXPECT_EQ(modGame::score, 2);
+}
+
+class MissingPointer : public GameTest {
+ protected:
+  QStringList MissingPictures() const override { return {QStringLiteral("cursor.ico")}; }
+};
+
+TEST_F(MissingPointer, IsReportedAtGoAndTheCrosshairIsUsed) {
+  EXPECT_TRUE(messages.all().empty()) << "the pointer is read at a game start, not at start-up";
+  Tick();
+  form->mnuGo_Click();
+  ASSERT_EQ(messages.all().size(), 1u);
+  EXPECT_TRUE(
+      messages.all()[0].text.contains(toolkit::ProgramPath("\\Graphics\\cursor.ico").c_str()));
+  EXPECT_EQ(modGame::gameState, modGame::kRunning);
+  EXPECT_EQ(FieldPointer(), Qt::CrossCursor);
+}
+
+TEST_F(MissingPointer, ADamagedFileIsReportedTheSameWay) {
+  QFile damaged(folder.path() + QStringLiteral("/Graphics/cursor.ico"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("not an icon at all");
+  damaged.close();
+  Tick();
+  form->mnuGo_Click();
+  ASSERT_EQ(messages.all().size(), 1u);
+  EXPECT_EQ(FieldPointer(), Qt::CrossCursor);
+  // Put right between games, the file is read again at the next start.
+  damaged.remove();
+  QFile::link(QStringLiteral(QUELPY_GAME_DIR "/Graphics/cursor.ico"), damaged.fileName());
+  form->mnuPause_Click();
+  modGame::gameState = modGame::kStopped;
+  form->mnuGo_Click();
+  EXPECT_EQ(messages.all().size(), 1u);
+  EXPECT_EQ(FieldPointer(), Qt::BitmapCursor);
+}
+
+// Without a sound device start-up stops at once with the message, before anything is made.
+TEST_F(GameTest, NoSoundDeviceEndsStartUp) {
+  form.reset();
+  ResetGameState();
+  messages.clear();
+  audio::CloseDevice();
+  const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+  qputenv("SDL_AUDIODRIVER", "no-such-driver");
+  {
+    frmBirds_Main failing;
+    EXPECT_FALSE(failing.Form_Load(kSeed));
+  }
+  qputenv("SDL_AUDIODRIVER", driver);
+  EXPECT_EQ(messages.count(QStringLiteral("Unable to initialize DirectSound.")), 1);
+  EXPECT_EQ(messages.all().size(), 1u);
+  EXPECT_EQ(modGame::gameScreen, nullptr);
+  EXPECT_EQ(modGame::sndFire, nullptr);
+}
+
+}  // namespace
+}  // namespace gametest
