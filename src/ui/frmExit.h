@@ -1,0 +1,28 @@
+#pragma once
+// The window that asks whether the player really wants to leave: "Yes!" ends the program at once,
+// "No!" (or Escape, or the close box) goes back to the game.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class frmExit : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmExit(QWidget* parent = nullptr);
+
+  QLabel* Bird1 = nullptr;
+  QLabel* lblSure = nullptr;
+  QPushButton* cmdExit = nullptr;
+  QPushButton* cmdStay = nullptr;
+
+ public slots:
+  void cmdExit_Click();
+  void cmdStay_Click();
+  // Escape and the close box answer "No!".
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};

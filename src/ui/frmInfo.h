@@ -1,0 +1,45 @@
+#pragma once
+// The information window: the maker's logo (a link to the maker's web page), the title, the
+// mission, the credits, the contact mail address (a mail link) and the version.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class frmInfo : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmInfo(QWidget* parent = nullptr);
+
+  QLabel* picLogo = nullptr;
+  QLabel* lblTitle = nullptr;
+  QLabel* lblMission = nullptr;
+  QLabel* lblCode = nullptr;
+  QLabel* lblDesign = nullptr;
+  QLabel* lblEmail = nullptr;
+  QPushButton* cmdClose = nullptr;
+  QLabel* lblVersion = nullptr;
+  QLabel* lblHurt = nullptr;
+
+  // The build's settings shown here.
+  static QString ContactMail();
+  static QString WebPage();
+
+  // Sets the version and mail captions; runs at the first showing.
+  void Form_Load();
+
+ public slots:
+  void lblEmail_Click();
+  void picLogo_Click();
+  void cmdClose_Click();
+  // Escape and the close box press Close.
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool mLoaded = false;
+};

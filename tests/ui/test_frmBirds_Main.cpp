@@ -1,0 +1,447 @@
+// The main window's layout under the offscreen platform: the play field, the toolbar's fourteen
+// positions, the menus, the gauges and the status bar, and the wiring of every control to its
+// handler.
+
+#include <gtest/gtest.h>
+
+#include <QActionGroup>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+#include <memory>
+
+#include "platform/PictureBox.h"
+#include "ui/Forms.h"
+#include "ui/frmBirds_Main.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { form = std::make_unique<frmBirds_Main>(); }
+  void TearDown() override { form.reset(); }
+
+  // Lays the window out as it is on the screen.
+  void showWindow() {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->layout()->activate();
+  }
+
+  // A rectangle of a control in the window's own coordinates.
+  QRect inWindow(const QWidget* control) const {
+    return QRect(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+  }
+
+  // Cuts the toolbar off its handler so a click runs no game command; true if it was connected.
+  bool cutToolbarHandler() {
+    return QObject::disconnect(form->Toolbar, &QToolBar::actionTriggered, form.get(),
+                               &frmBirds_Main::Toolbar_ButtonClick);
+  }
+
+  QToolButton* toolButton(int number) {
+    return qobject_cast<QToolButton*>(
+        form->Toolbar->widgetForAction(form->Buttons[static_cast<size_t>(number - 1)]));
+  }
+
+  std::unique_ptr<frmBirds_Main> form;
+};
+
+TEST_F(MainWindowTest, WindowIsFixedWithCaptionIconAndOnlyACloseBox) {
+  EXPECT_EQ(form->windowTitle(), "The Quelpy Bird Game");
+  EXPECT_FALSE(form->windowIcon().isNull());
+  EXPECT_EQ(MainForm(), form.get());
+  EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window must not be resizable";
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_FALSE(form->statusBar()->isSizeGripEnabled());
+  EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+}
+
+TEST_F(MainWindowTest, MainFormForgetsAWindowThatHasEnded) {
+  form.reset();
+  EXPECT_EQ(MainForm(), nullptr);
+}
+
+TEST_F(MainWindowTest, PlayFieldIs600By400InsideATwoPixelBorderBeforeAnythingLoads) {
+  // Read before the window is ever shown: start-up reads these sizes before showing it.
+  EXPECT_EQ(form->picScreen->size(), QSize(604, 404));
+  EXPECT_EQ(form->picScreen->ScaleWidth(), 600);
+  EXPECT_EQ(form->picScreen->ScaleHeight(), 400);
+  EXPECT_EQ(form->picScreen->contentsRect().topLeft(), QPoint(2, 2));
+  EXPECT_NE(form->picScreen->hDC(), 0);
+  // The field's designed top is 720 twips in a client area that includes the toolbar (336 twips).
+  const int expectedTop =
+      static_cast<int>(std::nearbyint((720.0 - 336.0) / form->TwipsPerPixelY()));
+  EXPECT_EQ(form->picScreen->pos(), QPoint(0, expectedTop));
+
+  showWindow();
+  EXPECT_EQ(form->picScreen->size(), QSize(604, 404)) << "the layout must not stretch the field";
+  EXPECT_TRUE(form->picScreen->isVisible());
+}
+
+TEST_F(MainWindowTest, BackBufferIsHiddenAtTheFieldsPlaceWithItsOwn600By400Picture) {
+  showWindow();
+  EXPECT_FALSE(form->PicBuffer->isVisible());
+  EXPECT_EQ(form->PicBuffer->pos(), form->picScreen->pos());
+  EXPECT_EQ(form->PicBuffer->ScaleWidth(), 600);
+  EXPECT_EQ(form->PicBuffer->ScaleHeight(), 400);
+  EXPECT_NE(form->PicBuffer->hDC(), 0);
+  EXPECT_NE(form->PicBuffer->hDC(), form->picScreen->hDC());
+}
+
+TEST_F(MainWindowTest, NothingCoversThePlayFieldAndTheWholeFieldIsInTheWindow) {
+  // The window as start-up sizes it: the field's size in twips plus 72 by 1728.
+  form->SetOuterSizeTwips(form->picScreen->width() * form->TwipsPerPixelX() + 72,
+                          form->picScreen->height() * form->TwipsPerPixelY() + 1728);
+  showWindow();
+  const QRect field = inWindow(form->picScreen);
+  EXPECT_TRUE(form->rect().contains(field)) << "the player must see the whole field";
+  const QRect status = inWindow(form->statusBar());
+  EXPECT_TRUE(form->rect().contains(status)) << "the status bar must be in the window";
+  EXPECT_GE(status.top(), field.bottom() + 1) << "the status bar stays below the field";
+  EXPECT_GE(field.top(), inWindow(form->Toolbar).bottom() + 1);
+  for (const QWidget* control : std::initializer_list<const QWidget*>{
+           form->lblSpeed, form->pbSpeed, form->lblBirds, form->pbBirds, form->lblBullets,
+           form->pbBullets, form->Toolbar, form->menuBar()}) {
+    EXPECT_FALSE(inWindow(control).intersects(field)) << control->objectName().toStdString();
+    EXPECT_TRUE(form->rect().contains(inWindow(control))) << control->objectName().toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, OuterSizeBecomesTheWindowSizeWhenItLeavesRoomForEverything) {
+  // A generous outer size is taken as it is, less the frame; a tiny one grows to fit the controls.
+  form->SetOuterSizeTwips(15000, 12000);
+  const QSize large = form->size();
+  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  const QSize outer(static_cast<int>(std::nearbyint(15000 / form->TwipsPerPixelX())),
+                    static_cast<int>(std::nearbyint(12000 / form->TwipsPerPixelY())));
+  EXPECT_LE(large.width(), outer.width());
+  EXPECT_LE(large.height(), outer.height());
+  EXPECT_GE(large.width(), outer.width() - 40);  // no frame is that wide
+  EXPECT_GE(large.height(), outer.height() - 80);
+
+  form->SetOuterSizeTwips(100, 100);
+  showWindow();
+  EXPECT_TRUE(form->rect().contains(inWindow(form->picScreen)));
+  EXPECT_TRUE(form->rect().contains(inWindow(form->statusBar())));
+}
+
+TEST_F(MainWindowTest, WindowFollowsAFieldThatTookTheSizeOfALargerPicture) {
+  QImage picture(700, 450, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  form->picScreen->setPicture(picture);
+  form->SetOuterSizeTwips(form->picScreen->width() * form->TwipsPerPixelX() + 72,
+                          form->picScreen->height() * form->TwipsPerPixelY() + 1728);
+  showWindow();
+  EXPECT_EQ(form->picScreen->size(), QSize(704, 454));
+  EXPECT_TRUE(form->rect().contains(inWindow(form->picScreen)));
+  EXPECT_GE(inWindow(form->statusBar()).top(), inWindow(form->picScreen).bottom() + 1);
+}
+
+TEST_F(MainWindowTest, TwipsPerPixelFollowTheScreensLogicalDensity) {
+  EXPECT_DOUBLE_EQ(form->TwipsPerPixelX(), 1440.0 / form->logicalDpiX());
+  EXPECT_DOUBLE_EQ(form->TwipsPerPixelY(), 1440.0 / form->logicalDpiY());
+}
+
+struct ButtonCase {
+  int number;
+  const char* tag;  // "" for a gap
+  const char* toolTip;
+  bool checkable;
+};
+
+constexpr ButtonCase kButtonCases[] = {
+    {1, "Play", "Play", true},
+    {2, "Pause", "Pause", true},
+    {3, "Stop", "Stop", true},
+    {4, "", "", false},
+    {5, "", "", false},
+    {6, "Minus", "Decrease Speed", false},
+    {7, "Plus", "Increase Speed", false},
+    {8, "", "", false},
+    {9, "", "", false},
+    {10, "Sound", "Sound On/Off", true},
+    {11, "", "", false},
+    {12, "", "", false},
+    {13, "About", "Info", false},
+    {14, "Exit", "Exit", false},
+};
+
+TEST_F(MainWindowTest, ToolbarHasFourteenPositionsWithTagsAndToolTips) {
+  const QList<QAction*> actions = form->Toolbar->actions();
+  ASSERT_EQ(actions.size(), 14) << "the gaps are positions too, and there is nothing else";
+  for (const ButtonCase& c : kButtonCases) {
+    SCOPED_TRACE(c.number);
+    QAction* button = form->Buttons[static_cast<size_t>(c.number - 1)];
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(actions[c.number - 1], button) << "Buttons follows the toolbar's order";
+    EXPECT_FALSE(button->isSeparator());
+    EXPECT_EQ(form->ButtonTag(c.number), QString::fromLatin1(c.tag));
+    EXPECT_EQ(button->toolTip(), QString::fromLatin1(c.toolTip));
+    EXPECT_EQ(button->isCheckable(), c.checkable);
+    const bool gap = c.tag[0] == '\0';
+    EXPECT_EQ(button->isEnabled(), !gap);
+    if (!gap) {
+      EXPECT_EQ(button->data().typeId(), QMetaType::QString);
+    }
+    const QList<QSize> sizes = button->icon().availableSizes();
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_EQ(sizes.front(), QSize(16, 16));
+  }
+  EXPECT_EQ(form->ButtonTag(0), "");
+  EXPECT_EQ(form->ButtonTag(15), "");
+  EXPECT_EQ(form->Toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  EXPECT_EQ(form->Toolbar->iconSize(), QSize(16, 16));
+  EXPECT_FALSE(form->Toolbar->isMovable());
+  EXPECT_FALSE(form->Toolbar->isFloatable());
+}
+
+TEST_F(MainWindowTest, GlyphsShowTheMaskColourSeeThrough) {
+  const QImage play =
+      form->Buttons[0]->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  int clear = 0;
+  int ink = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const QRgb pixel = play.pixel(x, y);
+      EXPECT_NE(pixel | 0xFF000000u, 0xFFC0C0C0u) << x << "," << y;
+      if (qAlpha(pixel) == 0)
+        ++clear;
+      else
+        ++ink;
+    }
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(ink, 0);
+}
+
+TEST_F(MainWindowTest, StopIsPressedAtTheStartAndThePlayButtonsAreOneGroup) {
+  EXPECT_TRUE(form->ButtonPressed(3));
+  EXPECT_FALSE(form->ButtonPressed(1));
+  EXPECT_FALSE(form->ButtonPressed(2));
+  EXPECT_FALSE(form->ButtonPressed(10));
+  EXPECT_TRUE(form->playGroup->isExclusive());
+  EXPECT_EQ(form->playGroup->actions().size(), 3);
+  EXPECT_FALSE(form->playGroup->actions().contains(form->Buttons[9]));
+}
+
+TEST_F(MainWindowTest, PressingFromTheProgramReleasesTheOthersAndRunsNoCommand) {
+  ASSERT_TRUE(cutToolbarHandler());
+  QSignalSpy toolbarClicks(form->Toolbar, &QToolBar::actionTriggered);
+  QSignalSpy playTriggered(form->Buttons[0], &QAction::triggered);
+
+  form->SetButtonPressed(1, true);
+  EXPECT_TRUE(form->ButtonPressed(1));
+  EXPECT_FALSE(form->ButtonPressed(3)) << "the group releases Stop by itself";
+  form->SetButtonPressed(2, true);
+  EXPECT_FALSE(form->ButtonPressed(1));
+  EXPECT_TRUE(form->ButtonPressed(2));
+  form->SetButtonPressed(10, true);
+  EXPECT_TRUE(form->ButtonPressed(10));
+  EXPECT_TRUE(form->ButtonPressed(2)) << "Sound is not in the group";
+  form->SetButtonPressed(10, false);
+  EXPECT_FALSE(form->ButtonPressed(10));
+  form->SetButtonPressed(0, true);   // out of range: ignored
+  form->SetButtonPressed(15, true);  // out of range: ignored
+  EXPECT_FALSE(form->ButtonPressed(15));
+
+  EXPECT_EQ(toolbarClicks.count(), 0);
+  EXPECT_EQ(playTriggered.count(), 0);
+}
+
+TEST_F(MainWindowTest, AClickOnAButtonIsOneCommandAndPressesItInTheGroup) {
+  ASSERT_TRUE(cutToolbarHandler());
+  showWindow();
+  QSignalSpy toolbarClicks(form->Toolbar, &QToolBar::actionTriggered);
+
+  QTest::mouseClick(toolButton(1), Qt::LeftButton);
+  ASSERT_EQ(toolbarClicks.count(), 1);
+  EXPECT_EQ(toolbarClicks.at(0).at(0).value<QAction*>(), form->Buttons[0]);
+  EXPECT_TRUE(form->ButtonPressed(1));
+  EXPECT_FALSE(form->ButtonPressed(3));
+
+  // A pressed group button clicked again stays pressed and still counts as a click.
+  QTest::mouseClick(toolButton(1), Qt::LeftButton);
+  EXPECT_EQ(toolbarClicks.count(), 2);
+  EXPECT_TRUE(form->ButtonPressed(1));
+
+  QTest::mouseClick(toolButton(6), Qt::LeftButton);
+  ASSERT_EQ(toolbarClicks.count(), 3);
+  EXPECT_EQ(toolbarClicks.at(2).at(0).value<QAction*>(), form->Buttons[5]);
+  EXPECT_FALSE(form->ButtonPressed(6));
+
+  QTest::mouseClick(toolButton(10), Qt::LeftButton);
+  EXPECT_EQ(toolbarClicks.count(), 4);
+}
+
+TEST_F(MainWindowTest, GapsCannotBeClicked) {
+  ASSERT_TRUE(cutToolbarHandler());
+  showWindow();
+  QSignalSpy toolbarClicks(form->Toolbar, &QToolBar::actionTriggered);
+  for (int gap : {4, 5, 8, 9, 11, 12}) {
+    SCOPED_TRACE(gap);
+    QToolButton* button = toolButton(gap);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible()) << "a gap keeps its place";
+    EXPECT_FALSE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(toolbarClicks.count(), 0);
+}
+
+TEST_F(MainWindowTest, EveryControlIsConnectedToItsHandler) {
+  // disconnect() is true only for a connection that existed.
+  EXPECT_TRUE(cutToolbarHandler());
+  EXPECT_TRUE(QObject::disconnect(&form->tmrGame, &QTimer::timeout, form.get(),
+                                  &frmBirds_Main::tmrGame_Timer));
+  EXPECT_TRUE(QObject::disconnect(form->picScreen, &PictureBox::MouseDown, form.get(),
+                                  &frmBirds_Main::picScreen_MouseDown));
+  const std::pair<QAction*, void (frmBirds_Main::*)()> menus[] = {
+      {form->mnuGo, &frmBirds_Main::mnuGo_Click},
+      {form->mnuPause, &frmBirds_Main::mnuPause_Click},
+      {form->mnuStop, &frmBirds_Main::mnuStop_Click},
+      {form->mnuHiScores, &frmBirds_Main::mnuHiScores_Click},
+      {form->mnuExit, &frmBirds_Main::mnuExit_Click},
+      {form->mnuIncreseSpeed, &frmBirds_Main::mnuIncreseSpeed_Click},
+      {form->mnuDecreaseSpeed, &frmBirds_Main::mnuDecreaseSpeed_Click},
+      {form->mnuSound, &frmBirds_Main::mnuSound_Click},
+      {form->mnuAbout, &frmBirds_Main::mnuAbout_Click},
+  };
+  for (const auto& [item, handler] : menus) {
+    SCOPED_TRACE(item->text().toStdString());
+    EXPECT_TRUE(QObject::disconnect(item, &QAction::triggered, form.get(), handler));
+  }
+  // The toolbar's commands go through actionTriggered alone: no button is wired to anything
+  // else, least of all to toggled, which the program's own refresh emits.
+  for (QAction* button : form->Buttons)
+    EXPECT_FALSE(QObject::disconnect(button, nullptr, form.get(), nullptr))
+        << button->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, TimerIsPreciseAtItsDesignedIntervalAndWaitsForStartUp) {
+  EXPECT_EQ(form->tmrGame.interval(), 1);
+  EXPECT_EQ(form->tmrGame.timerType(), Qt::PreciseTimer);
+  EXPECT_FALSE(form->tmrGame.isActive()) << "no tick may run before start-up has finished";
+}
+
+struct MenuItem {
+  const char* caption;  // nullptr for a separator
+  const char* name;
+};
+
+TEST_F(MainWindowTest, MenusHaveTheirCaptionsInOrderWithoutMarksOrShortcuts) {
+  const std::vector<std::pair<QString, std::vector<MenuItem>>> expected = {
+      {"&Game",
+       {{"&Go!", "mnuGo"},
+        {"&Pause", "mnuPause"},
+        {"&Stop!", "mnuStop"},
+        {nullptr, "seperator"},
+        {"&High Scores", "mnuHiScores"},
+        {nullptr, "seperator2"},
+        {"&Exit", "mnuExit"}}},
+      {"&Options",
+       {{"&Increase Speed", "mnuIncreseSpeed"},
+        {"&Decrease Speed", "mnuDecreaseSpeed"},
+        {"&Toggle Sound", "mnuSound"}}},
+      {"&Help", {{"&Info", "mnuAbout"}}},
+  };
+  const QList<QAction*> bar = form->menuBar()->actions();
+  ASSERT_EQ(bar.size(), static_cast<qsizetype>(expected.size()));
+  for (size_t m = 0; m < expected.size(); ++m) {
+    SCOPED_TRACE(expected[m].first.toStdString());
+    EXPECT_EQ(bar[static_cast<qsizetype>(m)]->text(), expected[m].first);
+    QMenu* menu = bar[static_cast<qsizetype>(m)]->menu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[m].second.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+      const MenuItem& want = expected[m].second[static_cast<size_t>(i)];
+      QAction* item = items[i];
+      SCOPED_TRACE(want.name);
+      EXPECT_EQ(item->objectName(), QString::fromLatin1(want.name));
+      if (want.caption == nullptr) {
+        EXPECT_TRUE(item->isSeparator());
+        continue;
+      }
+      EXPECT_FALSE(item->isSeparator());
+      EXPECT_EQ(item->text(), QString::fromLatin1(want.caption));
+      EXPECT_FALSE(item->isCheckable()) << "no item carries a check mark";
+      EXPECT_TRUE(item->shortcut().isEmpty());
+      EXPECT_TRUE(item->isEnabled());
+      EXPECT_TRUE(item->isVisible());
+    }
+  }
+  EXPECT_EQ(form->mnuGo, form->mnuGame->actions().at(0));
+  EXPECT_EQ(form->mnuAbout, form->mnuHelp->actions().at(0));
+  EXPECT_EQ(form->mnuIncreseSpeed, form->mnuOptions->actions().at(0));
+}
+
+TEST_F(MainWindowTest, GaugesShowNoTextAndHaveTheirDesignedRange) {
+  for (QProgressBar* gauge : {form->pbSpeed, form->pbBirds, form->pbBullets}) {
+    SCOPED_TRACE(gauge->objectName().toStdString());
+    EXPECT_FALSE(gauge->isTextVisible());
+    EXPECT_EQ(gauge->orientation(), Qt::Horizontal);
+    EXPECT_EQ(gauge->minimum(), 0);
+    EXPECT_EQ(gauge->maximum(), 100);
+    EXPECT_GE(gauge->value(), 0) << "a value within the range, not the reset -1";
+  }
+}
+
+TEST_F(MainWindowTest, LabelsAndStatusPanelsHaveTheirTextsAndFonts) {
+  const std::pair<QLabel*, const char*> labels[] = {
+      {form->lblSpeed, "Speed:"}, {form->lblBirds, "Birds:"}, {form->lblBullets, "Bullets:"}};
+  for (const auto& [label, text] : labels) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(label->text(), QString::fromLatin1(text));
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 7.8);
+    EXPECT_EQ(label->font().families().value(0), "MS Sans Serif");
+  }
+  for (QLabel* panel : {form->StatusPanel1, form->StatusPanel2}) {
+    EXPECT_TRUE(panel->font().bold());
+    EXPECT_DOUBLE_EQ(panel->font().pointSizeF(), 12.0);
+  }
+  EXPECT_EQ(form->StatusPanel1->text(), "Score:");
+  EXPECT_EQ(form->StatusPanel2->text(), "0");
+
+  showWindow();
+  // The panels are permanent: a status tip of a menu item must not hide the score.
+  form->statusBar()->showMessage(QStringLiteral("a status tip"));
+  EXPECT_TRUE(form->StatusPanel1->isVisible());
+  EXPECT_TRUE(form->StatusPanel2->isVisible());
+  EXPECT_LT(inWindow(form->StatusPanel1).left(), inWindow(form->StatusPanel2).left());
+}
+
+TEST_F(MainWindowTest, GaugeRowFollowsTheDesignedTwips) {
+  const double tx = form->TwipsPerPixelX();
+  const double ty = form->TwipsPerPixelY();
+  const auto px = [](double twips, double perPixel) {
+    return static_cast<int>(std::nearbyint(twips / perPixel));
+  };
+  struct Placed {
+    QWidget* control;
+    double left, width;
+  };
+  const Placed row[] = {{form->lblSpeed, 0, 612},      {form->pbSpeed, 600, 1452},
+                        {form->lblBirds, 2160, 492},   {form->pbBirds, 2640, 2172},
+                        {form->lblBullets, 4920, 612}, {form->pbBullets, 5520, 1752}};
+  for (const Placed& p : row) {
+    SCOPED_TRACE(p.control->objectName().toStdString());
+    EXPECT_EQ(p.control->x(), px(p.left, tx));
+    EXPECT_EQ(p.control->width(), px(p.width, tx));
+    EXPECT_EQ(p.control->y(), px(480 - 336, ty));
+    EXPECT_LE(p.control->geometry().bottom(), form->picScreen->y() - 1);
+  }
+}
+
+}  // namespace
