@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace audio {
@@ -127,7 +129,15 @@ Chunk* LoadWav(const std::string& path, std::string* error) {
     setError(error, "the sound device is not open");
     return nullptr;
   }
-  Mix_Chunk* mix = Mix_LoadWAV(path.c_str());
+  // SDL_mixer would report a file that cannot be opened as a missing stream: name the cause.
+  errno = 0;
+  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+  if (!file) {
+    const int cause = errno;
+    setError(error, cause ? std::strerror(cause) : SDL_GetError());
+    return nullptr;
+  }
+  Mix_Chunk* mix = Mix_LoadWAV_RW(file, /*freesrc=*/1);
   if (!mix) {
     setError(error, Mix_GetError());
     return nullptr;
@@ -155,6 +165,11 @@ bool Play(int channel, Chunk* chunk, bool looping, std::string* error) {
 void Halt(int channel) {
   if (!device().open || channel < 0 || channel >= channelCount()) return;
   Mix_HaltChannel(channel);
+}
+
+bool Playing(int channel) {
+  if (!device().open || channel < 0 || channel >= channelCount()) return false;
+  return Mix_Playing(channel) != 0;
 }
 
 void FreeChunk(Chunk* chunk) {

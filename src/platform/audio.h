@@ -50,11 +50,14 @@ Chunk* LoadWav(const std::string& path, std::string* error);
 bool Play(int channel, Chunk* chunk, bool looping, std::string* error);
 // Silences the channel; one that is not sounding is left as it is.
 void Halt(int channel);
+// Whether the channel is sounding now (a one-shot chunk stops by itself at its end).
+bool Playing(int channel);
 // Silences every channel that plays the chunk, then frees it. nullptr is fine.
 void FreeChunk(Chunk* chunk);
 
-// Frames mixed since the device was opened. Mixing and Play exclude each other, so a Play made
-// between two readings starts in the output stream at a frame between the two.
+// Frames mixed since the device was opened (kept after it closes, until it opens again). Mixing and
+// Play exclude each other, so a Play made between two readings starts in the output stream at a
+// frame between the two.
 uint64_t MixedFrames();
 
 // Called on the device's thread after every mixed buffer with the buffer's bytes (in Format()),
