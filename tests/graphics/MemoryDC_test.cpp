@@ -1,0 +1,176 @@
+#include "graphics/MemoryDC.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "platform/BmpBytes.h"
+#include "platform/gdi.h"
+#include "support/MessageBoxes.h"
+
+namespace {
+
+const QString kFailure = QStringLiteral("Failure in creating dc");
+
+std::vector<uint32_t> gradient(int width, int height) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(0x100000u * x + 0x100u * y + 0x7u);
+  return out;
+}
+
+// Counts what a test creates and checks it gives everything back.
+class MemoryDCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dcs = gdi::LiveDCs();
+    bitmaps = gdi::LiveBitmaps();
+  }
+  void TearDown() override {
+    EXPECT_EQ(gdi::LiveDCs(), dcs);
+    EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
+  }
+  std::string file(const std::string& name) const {
+    return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+  }
+  std::string picture(const std::string& name, int width, int height) const {
+    const std::string p = file(name);
+    bmp::write(p, bmp::encode(bmp::truecolour(width, height, 24, false, gradient(width, height))));
+    return p;
+  }
+
+  QTemporaryDir dir;
+  MessageBoxes messages;
+  int dcs = 0, bitmaps = 0;
+};
+
+TEST_F(MemoryDCTest, ANewObjectHoldsNothingAndItsEndDeletesNothing) {
+  {
+    MemoryDC picture;
+    EXPECT_EQ(picture.HDC(), 0);
+    EXPECT_EQ(picture.Xsize(), 0);
+    EXPECT_EQ(picture.Ysize(), 0);
+  }
+  EXPECT_TRUE(messages.all().empty());
+}
+
+TEST_F(MemoryDCTest, LoadsThePictureAtTheFilesSizeAndKeepsTheCallersSizes) {
+  const int created = gdi::CreatedDCs();
+  {
+    MemoryDC picture;
+    picture.load(this->picture("bird.bmp", 5, 4), 140, -148);
+    EXPECT_GT(picture.HDC(), 0);
+    EXPECT_EQ(picture.Xsize(), 140) << "the caller's size, not the file's";
+    EXPECT_EQ(picture.Ysize(), -148) << "widened with its sign";
+    EXPECT_EQ(gdi::CreatedDCs() - created, 1) << "one attempt is enough";
+    const gdi::Surface* s = gdi::SurfaceOf(picture.HDC());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width, 5) << "never scaled";
+    EXPECT_EQ(s->height, 4);
+    EXPECT_EQ(s->pixels[3 * 5 + 2], 0xFF000000u | gradient(5, 4)[3 * 5 + 2]);
+    EXPECT_EQ(gdi::LiveDCs(), dcs + 1);
+    EXPECT_EQ(gdi::LiveBitmaps(), bitmaps + 1);
+  }
+  EXPECT_TRUE(messages.all().empty());
+  // TearDown: the end of the object gave back its context and its picture.
+}
+
+TEST_F(MemoryDCTest, ALoadedObjectReadsNoFileAgainAndOnlyTakesTheNewSizes) {
+  MemoryDC picture;
+  picture.load(this->picture("first.bmp", 3, 3), 3, 3);
+  const int32_t dc = picture.HDC();
+  const int created = gdi::CreatedDCs();
+  picture.load(this->picture("second.bmp", 7, 7), 40, 50);
+  picture.load(file("missing.bmp"), 60, 70);
+  EXPECT_EQ(gdi::CreatedDCs(), created);
+  EXPECT_EQ(picture.HDC(), dc);
+  EXPECT_EQ(gdi::SurfaceOf(dc)->width, 3) << "the first picture stays";
+  EXPECT_EQ(picture.Xsize(), 60);
+  EXPECT_EQ(picture.Ysize(), 70);
+  EXPECT_TRUE(messages.all().empty());
+}
+
+struct BadFile {
+  const char* name;
+  std::function<std::vector<uint8_t>()> bytes;  // empty function: no file at all
+};
+
+class MemoryDCFailure : public MemoryDCTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(MemoryDCFailure, MakesOneHundredAndOneAttemptsThenOneMessage) {
+  const std::string path = file("picture.bmp");
+  if (GetParam().bytes) bmp::write(path, GetParam().bytes());
+  const int created = gdi::CreatedDCs();
+  MemoryDC picture;
+  picture.load(path, 140, 148);
+  EXPECT_EQ(gdi::CreatedDCs() - created, 101);
+  ASSERT_EQ(messages.all().size(), 1u);
+  EXPECT_EQ(messages.all()[0].text, kFailure);
+  EXPECT_EQ(messages.all()[0].style, toolkit::vbOKOnly);
+  EXPECT_EQ(messages.all()[0].caption, QStringLiteral("The Quelpy Bird Game"));
+  EXPECT_EQ(picture.HDC(), 0);
+  EXPECT_EQ(picture.Xsize(), 140);
+  EXPECT_EQ(picture.Ysize(), 148);
+  EXPECT_EQ(gdi::LiveDCs(), dcs) << "a failed attempt leaves no context behind";
+  EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
+}
+
+std::vector<uint8_t> goodFile() {
+  return bmp::encode(bmp::truecolour(4, 4, 24, false, gradient(4, 4)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemoryDCFailure,
+    ::testing::Values(BadFile{"missing", {}},
+                      BadFile{"empty", [] { return std::vector<uint8_t>{}; }},
+                      BadFile{"truncated",
+                              [] {
+                                auto b = goodFile();
+                                b.resize(b.size() - 5);
+                                return b;
+                              }},
+                      BadFile{"lyingHeight",
+                              [] {
+                                bmp::File f = bmp::truecolour(4, 4, 24, false, gradient(4, 4));
+                                f.height = 4000;
+                                return bmp::encode(f);
+                              }},
+                      BadFile{"notABitmap",
+                              [] {
+                                const std::string t = "GIF89a and some more bytes to read";
+                                return std::vector<uint8_t>(t.begin(), t.end());
+                              }}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(MemoryDCTest, AFailedObjectTriesAgainOnTheNextLoad) {
+  MemoryDC picture;
+  const std::string path = file("late.bmp");
+  picture.load(path, 10, 10);
+  EXPECT_EQ(picture.HDC(), 0);
+  int created = gdi::CreatedDCs();
+  picture.load(path, 11, 12);
+  EXPECT_EQ(gdi::CreatedDCs() - created, 101);
+  EXPECT_EQ(messages.count(kFailure), 2) << "one message per failing load";
+
+  bmp::write(path, goodFile());
+  created = gdi::CreatedDCs();
+  picture.load(path, 13, 14);
+  EXPECT_GT(picture.HDC(), 0);
+  EXPECT_EQ(gdi::CreatedDCs() - created, 1);
+  EXPECT_EQ(messages.count(kFailure), 2);
+  EXPECT_EQ(picture.Xsize(), 13);
+}
+
+TEST_F(MemoryDCTest, GenerateDCLeavesTheFieldsAlone) {
+  MemoryDC picture;
+  const int32_t dc = picture.GenerateDC(this->picture("p.bmp", 2, 2));
+  EXPECT_GT(dc, 0);
+  EXPECT_EQ(picture.HDC(), 0);
+  EXPECT_EQ(picture.GenerateDC(file("missing.bmp")), 0);
+  EXPECT_EQ(gdi::LiveBitmaps(), bitmaps + 1) << "the picture lives in the returned context";
+  gdi::DeleteDC(dc);
+}
+
+}  // namespace
