@@ -1,0 +1,186 @@
+// The audio layer alone: the device it opens, the post-mix hook, loading errors as values, and
+// chunks and channels that misbehave nowhere.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio.h"
+#include "sound/WaveFiles.h"
+
+namespace {
+
+// Records the mixed stream from the post-mix hook: the samples and the size of every buffer.
+class Capture {
+ public:
+  Capture() {
+    audio::SetPostMixHook([this](const uint8_t* stream, int bytes) {
+      std::lock_guard<std::mutex> lock(mMutex);
+      const auto* s = reinterpret_cast<const int16_t*>(stream);
+      mSamples.insert(mSamples.end(), s, s + bytes / 2);
+      mBufferBytes.push_back(bytes);
+    });
+  }
+  ~Capture() { audio::SetPostMixHook({}); }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  std::vector<int16_t> samples() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSamples;
+  }
+  std::vector<int> bufferBytes() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mBufferBytes;
+  }
+  size_t soundingFrames() {
+    const std::vector<int16_t> s = samples();
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) n += (s[i] != 0 || s[i + 1] != 0) ? 1 : 0;
+    return n;
+  }
+
+ private:
+  std::mutex mMutex;
+  std::vector<int16_t> mSamples;
+  std::vector<int> mBufferBytes;
+};
+
+class AudioLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mDir.isValid());
+    std::string error;
+    ASSERT_TRUE(audio::OpenDevice(&error)) << error;
+  }
+  void TearDown() override { audio::CloseDevice(); }
+
+  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = mDir.path().toStdString() + "/" + name;
+    wavefiles::WriteFile(path, bytes);
+    return path;
+  }
+  static bool waitForFrames(uint64_t frames) {
+    const uint64_t until = audio::MixedFrames() + frames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (audio::MixedFrames() < until) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  QTemporaryDir mDir;
+};
+
+TEST_F(AudioLayer, OpensStereo44kWithSmallBuffersThatTheHookSees) {
+  const audio::DeviceFormat f = audio::Format();
+  EXPECT_EQ(f.frequency, 44100);
+  EXPECT_EQ(f.channels, 2);
+  EXPECT_LE(f.bufferFrames, 512);
+  EXPECT_GT(f.bufferFrames, 0);
+  Capture capture;
+  ASSERT_TRUE(waitForFrames(4 * static_cast<uint64_t>(f.bufferFrames)));
+  const std::vector<int> sizes = capture.bufferBytes();
+  ASSERT_FALSE(sizes.empty());
+  for (int bytes : sizes) EXPECT_EQ(bytes, f.bufferFrames * f.bytesPerFrame());
+
+  std::string error;
+  EXPECT_TRUE(audio::OpenDevice(&error)) << "opening an open device is harmless";
+  EXPECT_TRUE(audio::DeviceOpen());
+}
+
+TEST_F(AudioLayer, LoadingErrorsAreValuesWithTheReason) {
+  std::string error;
+  EXPECT_EQ(audio::LoadWav(mDir.path().toStdString() + "/none.wav", &error), nullptr);
+  EXPECT_EQ(error, "No such file or directory");
+  for (const wavefiles::DamagedWave& d : wavefiles::DamagedWaves()) {
+    SCOPED_TRACE(d.name);
+    error.clear();
+    EXPECT_EQ(audio::LoadWav(write("bad.wav", d.bytes), &error), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+  const std::string good = write("good.wav", wavefiles::WaveBytes(wavefiles::LeftRamp(100)));
+  audio::CloseDevice();
+  error.clear();
+  EXPECT_EQ(audio::LoadWav(good, &error), nullptr);
+  EXPECT_FALSE(error.empty()) << "no device, no chunk";
+}
+
+TEST_F(AudioLayer, AWaveWhoseDataIsCutShortPlaysWhatItHas) {
+  const std::vector<uint8_t> whole = wavefiles::WaveBytes(wavefiles::LeftRamp(1000));
+  // The header promises 1000 frames; 300 and half a frame are there.
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 44 + 300 * 4 + 2);
+  std::string error;
+  audio::Chunk* chunk = audio::LoadWav(write("cut.wav", cut), &error);
+  ASSERT_NE(chunk, nullptr) << error;
+  Capture capture;
+  ASSERT_TRUE(audio::Play(0, chunk, false, &error)) << error;
+  ASSERT_TRUE(waitForFrames(300 + 3 * 512));
+  EXPECT_EQ(capture.soundingFrames(), 300u);
+  audio::FreeChunk(chunk);
+}
+
+TEST_F(AudioLayer, FreeingAChunkSilencesEveryChannelThatPlaysIt) {
+  std::string error;
+  audio::Chunk* chunk =
+      audio::LoadWav(write("long.wav", wavefiles::WaveBytes(wavefiles::LeftRamp(30000))), &error);
+  ASSERT_NE(chunk, nullptr) << error;
+  // Channels beyond the mixer's first eight are made as needed.
+  for (int channel : {3, 9, 20}) ASSERT_TRUE(audio::Play(channel, chunk, true, &error)) << error;
+  for (int channel : {3, 9, 20}) EXPECT_TRUE(audio::Playing(channel)) << channel;
+  audio::FreeChunk(chunk);
+  for (int channel : {3, 9, 20}) EXPECT_FALSE(audio::Playing(channel)) << channel;
+  Capture capture;
+  ASSERT_TRUE(waitForFrames(3 * 512));
+  EXPECT_EQ(capture.soundingFrames(), 0u);
+}
+
+TEST_F(AudioLayer, BadCallsFailOrDoNothing) {
+  std::string error;
+  EXPECT_FALSE(audio::Play(0, nullptr, false, &error));
+  EXPECT_FALSE(error.empty());
+  audio::Chunk* chunk =
+      audio::LoadWav(write("tone.wav", wavefiles::WaveBytes(wavefiles::LeftRamp(100))), &error);
+  ASSERT_NE(chunk, nullptr) << error;
+  error.clear();
+  EXPECT_FALSE(audio::Play(-1, chunk, false, &error));
+  EXPECT_FALSE(error.empty());
+  audio::Halt(-5);
+  audio::Halt(100000);
+  EXPECT_FALSE(audio::Playing(-1));
+  EXPECT_FALSE(audio::Playing(100000));
+  audio::FreeChunk(nullptr);
+
+  // A chunk outlives the device it was loaded on and can still be freed.
+  audio::CloseDevice();
+  error.clear();
+  EXPECT_FALSE(audio::Play(0, chunk, false, &error));
+  EXPECT_FALSE(error.empty());
+  audio::Halt(0);
+  audio::FreeChunk(chunk);
+}
+
+TEST_F(AudioLayer, AReopenedDevicePlaysOnTheChannelsItIsGiven) {
+  ASSERT_TRUE(waitForFrames(2 * 512));
+  audio::CloseDevice();
+  EXPECT_FALSE(audio::DeviceOpen());
+  EXPECT_EQ(audio::Format().frequency, 0);
+  std::string error;
+  ASSERT_TRUE(audio::OpenDevice(&error)) << error;
+  audio::Chunk* chunk =
+      audio::LoadWav(write("tone.wav", wavefiles::WaveBytes(wavefiles::LeftRamp(20000))), &error);
+  ASSERT_NE(chunk, nullptr) << error;
+  audio::EnsureChannels(14);
+  ASSERT_TRUE(audio::Play(13, chunk, false, &error)) << error;
+  EXPECT_TRUE(audio::Playing(13));
+  audio::Halt(13);
+  EXPECT_FALSE(audio::Playing(13));
+  audio::FreeChunk(chunk);
+}
+
+}  // namespace
