@@ -23,7 +23,7 @@ struct WingPose {
 constexpr QPointF kShoulder(84, 70);
 
 const std::array<WingPose, kFlightPoses> kWingPoses = {{
-    {-6, false, 1.1, 1.1},     // up
+    {-6, false, 1.04, 1.1},    // up
     {78, false, 0.82, 0.9},    // level, sweeping down
     {-14, true, 1.08, 1.1},    // down
     {102, false, 0.72, 0.75},  // level, folded on the way up

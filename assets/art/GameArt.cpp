@@ -322,8 +322,8 @@ Sprite ExplosionSprite(int stage) {
   stage = std::clamp(stage, 0, kExplosionStages - 1);
   // The same seed for every stage, so each puff keeps its place as the blast grows.
   QRandomGenerator random(4242);
-  const QPointF centre(72, 78);
-  const std::array<double, kExplosionStages> reach = {24, 42, 54, 62, 66};
+  const QPointF centre(71, 78);
+  const std::array<double, kExplosionStages> reach = {22, 38, 50, 57, 64};
   const double r = reach[size_t(stage)];
   const QColor edge = stage < 3 ? QColor(110, 25, 0) : QColor(60, 50, 50);
 
@@ -338,8 +338,8 @@ Sprite ExplosionSprite(int stage) {
       smoke.push_back({2 * kPi * i / 14 + random.bounded(0.4), 0.55 + random.bounded(0.3),
                        0.22 + random.bounded(0.1)});
     if (stage >= 2) {
-      const double spread = stage == 4 ? 1.05 : 1.0;
-      const double shrink = stage == 4 ? 0.55 : stage == 3 ? 0.9 : 1.0;
+      const double spread = stage == 4 ? 0.98 : 1.0;
+      const double shrink = stage == 4 ? 0.6 : stage == 3 ? 0.9 : 1.0;
       for (const Puff& puff : smoke) {
         const QPointF at = centre + QPointF(std::cos(puff.angle), std::sin(puff.angle)) *
                                         (puff.distance * r * spread);
@@ -406,7 +406,8 @@ Sprite ExplosionSprite(int stage) {
       for (int i = 0; i < 10; ++i) {
         const double a = 2 * kPi * i / 10 + 0.15;
         const QPointF dir(std::cos(a), std::sin(a));
-        p.drawLine(centre + dir * r * 0.95, centre + dir * r * (1.05 + 0.1 * stage));
+        p.drawLine(centre + dir * r * 0.95,
+                   centre + dir * std::min(r * (1.05 + 0.1 * stage), 60.0));
       }
     }
     // Feathers of the bird, tumbling outward.
