@@ -3,13 +3,11 @@
 #include "scores/ScoresFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
-#include <csignal>
 
 #include "ScoresFixtures.h"
 #include "scores/ScoresCodec.h"
@@ -19,28 +17,6 @@ using namespace fixtures;
 namespace {
 
 using ScoresFileTest = ScoresFolderTest;
-
-// Lowers the largest file this process may write, so a write fails part-way with EFBIG.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &mOld);
-    mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = mOld;
-    limit.rlim_cur = bytes;
-    mActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &mOld);
-    std::signal(SIGXFSZ, mOldHandler);
-  }
-  bool active() const { return mActive; }
-
- private:
-  rlimit mOld{};
-  void (*mOldHandler)(int) = nullptr;
-  bool mActive = false;
-};
 
 }  // namespace
 

@@ -3,12 +3,14 @@
 // folder and its own user data folder.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -98,6 +100,28 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Lowers the largest file this process may write, so a write fails part-way with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &mOld);
+    mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = mOld;
+    limit.rlim_cur = bytes;
+    mActive = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &mOld);
+    std::signal(SIGXFSZ, mOldHandler);
+  }
+  bool active() const { return mActive; }
+
+ private:
+  rlimit mOld{};
+  void (*mOldHandler)(int) = nullptr;
+  bool mActive = false;
+};
 
 // Whether permissions stop this process from writing (they do not stop root).
 inline bool permissionsApply() {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -278,6 +279,47 @@ TEST_F(HiScoresTest, StoredChecksumZeroAndMismatchAreSeparateChecks) {
     EXPECT_EQ(boxes.all().size(), static_cast<std::size_t>(c.invalidMessages));
     for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(form.scoreTable[i], (ScoreEntry{"No One", 0}));
     EXPECT_EQ(ParseScores(readFile(scoresPath())).storedChecksum, 5110);
+  }
+}
+
+TEST_F(HiScoresTest, EachResetOfLoadingSavesTenTimes) {
+  // Every save fails here (no file may grow past 16 bytes), so the messages show each reset's ten
+  // saves and where the invalid-file message falls between them.
+  struct Case {
+    const char* what;
+    std::string file;
+    int failuresBefore;  // save failures before "Invalid Scores file! Scores reset."
+    int failuresAfter;   // and after it (or all of them, without that message)
+    bool invalid;
+  };
+  std::vector<Row> emptyRows(11, Row{"", 0});
+  for (const Case& c :
+       {Case{"checksum 0 over a non-zero sum", fileOf(sampleRows(), 0), 10, 10, true},
+        Case{"a wrong checksum", fileOf(sampleRows(), 1), 10, 0, true},
+        Case{"checksum 0 over a sum of 0", fileOf(emptyRows, 0), 0, 10, false}}) {
+    SCOPED_TRACE(c.what);
+    writeFile(scoresPath(), c.file);
+    boxes.clear();
+    frmHiScores form;
+    {
+      FileSizeLimit limit(16);
+      ASSERT_TRUE(limit.active());
+      form.LoadScores();
+    }
+    std::vector<QString> texts;
+    for (const CaughtMessage& m : boxes.all()) texts.push_back(m.text);
+    const auto invalidAt = std::find(texts.begin(), texts.end(), kInvalid);
+    ASSERT_EQ(invalidAt != texts.end(), c.invalid);
+    const auto before = c.invalid ? invalidAt - texts.begin() : 0;
+    EXPECT_EQ(before, c.failuresBefore);
+    EXPECT_EQ(static_cast<int>(texts.size()) - before - (c.invalid ? 1 : 0), c.failuresAfter);
+    for (const QString& t : texts) {
+      if (t != kInvalid) {
+        EXPECT_TRUE(t.endsWith(QStringLiteral("\r\nError Number: ") + QString::number(EFBIG)));
+      }
+    }
+    EXPECT_EQ(readFile(scoresPath()), c.file);
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(form.scoreTable[i], (ScoreEntry{"No One", 0}));
   }
 }
 
