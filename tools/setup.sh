@@ -3,7 +3,7 @@
 set -euo pipefail
 play_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsdl2-dev
   libsdl2-mixer-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
-test_packages=(xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils)
+test_packages=(xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils python3)
 
 wanted=("${play_packages[@]}")
 [ "${1:-play}" = test ] && wanted+=("${test_packages[@]}")

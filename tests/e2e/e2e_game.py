@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""The whole game in a real X server: start it in a fresh folder, see the title, press Go on the
+toolbar, shoot a bird, lose the game, enter a name, leave; check scores.dat byte for byte, start
+again and find the name in the high-score window; check that the mixed sound holds the shot.
+
+usage: e2e_game.py GAME_DIR ARTEFACT_DIR
+Needs Xvfb, xdotool, xdpyinfo and ImageMagick (import, convert)."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+GAME_DIR, ARTEFACTS = sys.argv[1], sys.argv[2]
+SCREEN_W, SCREEN_H = 1024, 768
+TITLE = "The Quelpy Bird Game"
+NAME = "E2E Tester"
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def log(message):
+    print(message, flush=True)
+
+
+def read_bmp(path):
+    """A 24- or 32-bit uncompressed .bmp as (width, height, rows of RGB bytes, top row first)."""
+    data = open(path, "rb").read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height, _, bpp = struct.unpack_from("<iiHH", data, 18)
+    step = bpp // 8
+    stride = (width * step + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        src = (abs(height) - 1 - y) if height > 0 else y
+        line = data[offset + src * stride: offset + src * stride + width * step]
+        rgb = bytearray()
+        for x in range(width):
+            b, g, r = line[x * step: x * step + 3]
+            rgb += bytes((r, g, b))
+        rows.append(bytes(rgb))
+    return width, height, rows
+
+
+class Screen:
+    def __init__(self):
+        for n in range(150, 200):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+                break
+        self.display = ":%d" % n
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.1)
+        fail("Xvfb did not start")
+
+    def stop(self):
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+    def xdotool(self, *args, check=True):
+        r = subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            fail("xdotool %s: %s" % (" ".join(args), r.stderr.strip()))
+        return r.stdout.strip()
+
+    def find_window(self, name, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            out = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name, check=False)
+            if out:
+                return out.split()[0]
+            time.sleep(0.1)
+        return None
+
+    def window_gone(self, name, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            if not self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name, check=False):
+                return True
+            time.sleep(0.1)
+        return False
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def shot(self, name=None):
+        """The whole screen as RGB bytes; saved as a PNG artefact when named."""
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+                             capture_output=True).stdout
+        if len(raw) != SCREEN_W * SCREEN_H * 3:
+            fail("screenshot has %d bytes" % len(raw))
+        if name:
+            subprocess.run(["convert", "-size", "%dx%d" % (SCREEN_W, SCREEN_H), "-depth", "8", "rgb:-",
+                            os.path.join(ARTEFACTS, name + ".png")], input=raw, check=True)
+        return raw
+
+    def key(self, *keys):
+        for k in keys:
+            self.xdotool("key", k)
+            time.sleep(0.15)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+
+
+def find_all(haystack, needle):
+    """Pixel positions (x, y) on the screen where the RGB needle starts."""
+    found, start = [], 0
+    while True:
+        i = haystack.find(needle, start)
+        if i < 0:
+            return found
+        if i % 3 == 0:
+            found.append(((i // 3) % SCREEN_W, (i // 3) // SCREEN_W))
+        start = i + 1
+
+
+def needles(picture, mask, count=6, length=14):
+    """Runs of picture pixels where the mask is black: they show on screen exactly as in the file."""
+    w, _, rows = picture
+    _, _, mrows = mask
+    out = []
+    margin = min(20, len(rows) // 4)
+    for y in range(margin, len(rows) - margin, 7 if len(rows) > 60 else 3):
+        for x in range(0, w - length, 5):
+            if all(mrows[y][3 * (x + i): 3 * (x + i) + 3] == b"\0\0\0" for i in range(length)):
+                run = rows[y][3 * x: 3 * (x + length)]
+                if len(set(run[j:j + 3] for j in range(0, len(run), 3))) >= 3:  # not flat colour
+                    out.append((x, y, run))
+                    break
+        if len(out) >= count:
+            break
+    return out
+
+
+class Sprites:
+    def __init__(self, graphics):
+        g = lambda name: read_bmp(os.path.join(graphics, name))
+        self.birds = []
+        for side in "LR":
+            for n in range(1, 6):
+                self.birds += needles(g("Bird%s%d.bmp" % (side, n)), g("Bird%s%dmask.bmp" % (side, n)))
+        self.explosions = []
+        for n in range(1, 6):
+            self.explosions += needles(g("explosion%d.bmp" % n), g("explosion%dmask.bmp" % n))
+        self.title = needles(g("title.bmp"), g("titlemask.bmp"), count=4, length=8)
+        _, _, self.background = g("BackGround.bmp")
+
+    def locate(self, raw, table):
+        """Top-left corners (screen pixels) of the sprites of a table found on the screen."""
+        corners = set()
+        for x, y, run in table:
+            for sx, sy in find_all(raw, run):
+                corners.add((sx - x, sy - y))
+        return corners
+
+    def field_origin(self, raw):
+        votes = {}
+        for row in range(300, 400, 9):
+            for col in range(0, 560, 37):
+                for sx, sy in find_all(raw, self.background[row][3 * col: 3 * (col + 24)]):
+                    key = (sx - col, sy - row)
+                    votes[key] = votes.get(key, 0) + 1
+        if not votes:
+            return None
+        best = max(votes, key=votes.get)
+        return best if votes[best] >= 5 else None
+
+
+def crop(raw, x, y, w, h):
+    return b"".join(raw[3 * ((y + r) * SCREEN_W + x): 3 * ((y + r) * SCREEN_W + x + w)] for r in range(h))
+
+
+def start_game(screen, folder, sound_file):
+    env = dict(screen.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound_file)
+    game = subprocess.Popen([os.path.join(folder, "quelpy-bird-game")], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    window = screen.find_window(TITLE, 20)
+    if not window:
+        game.kill()
+        fail("the main window did not appear: " + game.communicate()[0].decode(errors="replace"))
+    time.sleep(1.0)
+    screen.xdotool("windowfocus", "--sync", window, check=False)
+    return game, window
+
+
+def high_score_window(screen, name):
+    screen.key("alt+g", "h")
+    w = screen.find_window("High Scores")
+    if not w:
+        fail("the high-score window did not open")
+    time.sleep(0.5)
+    x, y, width, height = screen.geometry(w)
+    image = crop(screen.shot(name), x, y, width, height)
+    screen.key("Escape")
+    if not screen.window_gone("High Scores"):
+        fail("Escape did not close the high-score window")
+    return image
+
+
+def leave(screen, game):
+    screen.key("alt+g", "e")
+    if not screen.find_window(r"Exit Game\?!"):
+        fail("the exit window did not open")
+    screen.key("Return")
+    try:
+        code = game.wait(10)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        fail("Yes! did not end the game")
+    if code != 0:
+        fail("the game ended with status %d" % code)
+
+
+def expected_scores(score):
+    entries = [(NAME.encode("cp1252"), score)] + [(b"No One", 0)] * 9
+    out, checksum = bytearray(), 0
+    for name, value in entries:
+        out += struct.pack("<H", len(name)) + name + struct.pack("<i", value)
+        checksum += sum(name) + value
+    out += struct.pack("<H", 0) + struct.pack("<i", 0)
+    return bytes(out + struct.pack("<i", checksum))
+
+
+def main():
+    os.makedirs(ARTEFACTS, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="quelpy-e2e-")
+    folder = os.path.join(work, "game")
+    os.makedirs(folder)
+    shutil.copy2(os.path.join(GAME_DIR, "quelpy-bird-game"), folder)
+    for sub in ("Graphics", "Sounds"):
+        shutil.copytree(os.path.join(GAME_DIR, sub), os.path.join(folder, sub))
+    sprites = Sprites(os.path.join(folder, "Graphics"))
+    sound_file = os.path.join(work, "sound.raw")
+    screen = Screen()
+    try:
+        game, window = start_game(screen, folder, sound_file)
+        raw = screen.shot("01-title")
+        origin = sprites.field_origin(raw)
+        if not origin:
+            fail("the play field's background is not on the screen")
+        fx, fy = origin
+        log("play field at %d,%d" % origin)
+        if (fx + 76, fy + 13) not in sprites.locate(raw, sprites.title):
+            fail("the title is not drawn at 76,13 of the field")
+        if not sprites.locate(raw, sprites.birds):
+            fail("no bird flies on the title screen")
+        status_before = crop(raw, fx, fy + 402, 600, 24)
+
+        hs_fresh = high_score_window(screen, "02-high-scores-fresh")
+
+        # Go from the toolbar: the play triangle is the first button, at the left end of the
+        # toolbar, between the menu bar and the gauges.
+        wx, wy, _, _ = screen.geometry(window)
+        dark = [(x, y) for y in range(wy + 18, fy - 30) for x in range(wx + 4, wx + 30)
+                if max(raw[3 * (y * SCREEN_W + x): 3 * (y * SCREEN_W + x) + 3]) < 40]
+        if not dark:
+            fail("the toolbar's Play button was not found")
+        px = sum(p[0] for p in dark) // len(dark)
+        py = sum(p[1] for p in dark) // len(dark)
+        screen.click(px, py)
+        time.sleep(0.6)
+        raw = screen.shot("03-running")
+        if (fx + 76, fy + 13) in sprites.locate(raw, sprites.title):
+            fail("Go on the toolbar did not start a game")
+        # Slower birds are easier to hit: Decrease Speed to 70 ms.
+        for _ in range(7):
+            screen.key("alt+o", "d")
+
+        hit, shot_offset, sight = False, None, None
+        end = time.time() + 60
+        while time.time() < end and not hit:
+            if screen.find_window("Game Over!", 0.01):
+                fail("the game was lost before a bird could be hit")
+            t = time.time()
+            corners = sprites.locate(screen.shot(), sprites.birds)
+            if len(corners) != 1:
+                sight = None
+                continue
+            corner = next(iter(corners))
+            if sight and 0.02 < t - sight[2] < 0.6:
+                vx = (corner[0] - sight[0]) / (t - sight[2])
+                vy = (corner[1] - sight[1]) / (t - sight[2])
+                lead = time.time() - t + 0.05
+                aim = (int(corner[0] + 71 + vx * lead), int(corner[1] + 75 + vy * lead))
+                if fx <= aim[0] < fx + 600 and fy <= aim[1] < fy + 400:
+                    if shot_offset is None and os.path.exists(sound_file):
+                        shot_offset = os.path.getsize(sound_file)
+                    screen.click(*aim)
+                    time.sleep(0.15)
+                    after = screen.shot()
+                    if sprites.locate(after, sprites.explosions):
+                        hit = True
+                        screen.shot("04-hit")
+                sight = None
+            else:
+                sight = (corner[0], corner[1], t)
+        if not hit:
+            fail("no shot hit a bird within a minute")
+        log("a bird was hit")
+        time.sleep(0.5)
+        raw = screen.shot("05-score")
+        if crop(raw, fx, fy + 402, 600, 24) == status_before:
+            fail("the score panel did not change")
+
+        # Let the birds win, fast: Increase Speed to 20 ms.
+        for _ in range(12):
+            screen.key("alt+o", "i")
+        over = screen.find_window("Game Over!", 120)
+        if not over:
+            fail("the game was not lost within two minutes")
+        time.sleep(0.5)
+        screen.shot("06-game-over")
+        # Close is neither the default nor the cancel button: click it. It sits at 1320, 3600 twips
+        # (2052 x 492) in a client area 4644 twips wide.
+        x, y, width, _ = screen.geometry(over)
+        tpp = 4644.0 / width
+        screen.click(x + int((1320 + 2052 / 2) / tpp), y + int((3600 + 492 / 2) / tpp))
+        box = screen.find_window("New High Score!")
+        if not box:
+            fail("the name box did not open")
+        screen.xdotool("type", "--delay", "40", NAME)
+        screen.shot("07-name")
+        screen.key("Return")
+        hs = screen.find_window("High Scores")
+        if not hs:
+            fail("the high-score window did not open after the name")
+        time.sleep(0.5)
+        x, y, width, height = screen.geometry(hs)
+        hs_named = crop(screen.shot("08-high-scores-named"), x, y, width, height)
+        screen.key("Escape")
+        if not screen.window_gone("High Scores"):
+            fail("Escape did not close the high-score window")
+        time.sleep(0.3)
+        leave(screen, game)
+
+        data = open(os.path.join(folder, "scores.dat"), "rb").read()
+        if len(data) < 8:
+            fail("scores.dat is too short")
+        score = struct.unpack_from("<i", data, 2 + len(NAME))[0]
+        if score < 50:
+            fail("the score in scores.dat is %d: the hit's 50 points are missing" % score)
+        if data != expected_scores(score):
+            fail("scores.dat differs from the expected bytes: %s" % data.hex())
+        log("scores.dat holds %s with %d points" % (NAME, score))
+
+        with open(sound_file, "rb") as f:
+            f.seek(shot_offset or 0)
+            samples = f.read()
+        loud = max((abs(v) for (v,) in struct.iter_unpack("<h", samples[: len(samples) // 2 * 2])), default=0)
+        if loud < 3000:
+            fail("the mixed sound after the shot is silent (peak %d)" % loud)
+        log("the sound output after the shot peaks at %d" % loud)
+
+        game, window = start_game(screen, folder, os.path.join(work, "sound2.raw"))
+        hs_again = high_score_window(screen, "09-high-scores-restart")
+        if hs_again == hs_fresh:
+            fail("the high-score window still shows the fresh table after a restart")
+        if hs_again != hs_named:
+            fail("the high-score window after a restart differs from the one after the name entry")
+        leave(screen, game)
+    finally:
+        screen.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
