@@ -237,15 +237,24 @@ bool decodeBitmap(const std::vector<uint8_t>& file, Surface& out) {
 
 // --- Block transfers --------------------------------------------------------------------------
 
-// Rows that cannot overlap: the compiler vectorises these loops.
+// Rows that cannot overlap. Blocks of eight let the compiler turn each block into vector
+// instructions even at -O2, where it does not vectorise a plain loop of unknown length.
+constexpr int kBlock = 8;
+
 void copyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
   std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
 }
 void andRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
-  for (int i = 0; i < n; ++i) dst[i] &= src[i];
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock)
+    for (int k = 0; k < kBlock; ++k) dst[i + k] &= src[i + k];
+  for (; i < n; ++i) dst[i] &= src[i];
 }
 void orRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
-  for (int i = 0; i < n; ++i) dst[i] |= src[i];
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock)
+    for (int k = 0; k < kBlock; ++k) dst[i + k] |= src[i + k];
+  for (; i < n; ++i) dst[i] |= src[i];
 }
 
 // A transfer within one surface may overlap: walk each row in the direction that reads every
