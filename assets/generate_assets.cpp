@@ -23,7 +23,7 @@ int WriteSheet(const std::string& path) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!art::ContactSheet().save(&buffer, "PNG")) {
+  if (!art::ContactSheet().save(&buffer, "PNG", 0)) {  // 0: the smallest file
     std::fprintf(stderr, "generate_assets: cannot write %s: the PNG could not be encoded\n",
                  path.c_str());
     return 1;

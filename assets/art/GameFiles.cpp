@@ -131,7 +131,8 @@ QImage ContactSheet() {
     return ComposedOver(piece(x, y), s, QPoint(0, 0));
   };
 
-  rows.push_back({{"BackGround.bmp 600x400", background}});
+  rows.push_back(
+      {{"BackGround.bmp 600x400", background}, {"back buffer's first picture", GreyLandscape()}});
   {
     const Sprite title = Title();
     rows.push_back({{"title.bmp", title.picture},
@@ -155,10 +156,10 @@ QImage ContactSheet() {
       over.push_back({name + " over sky, hit box", sky});
       overLand.push_back({name + " over land", composed(s, 40 + pose * 100, 240)});
     }
+    pictures.insert(pictures.end(), masks.begin(), masks.end());
+    over.insert(over.end(), overLand.begin(), overLand.end());
     rows.push_back(pictures);
-    rows.push_back(masks);
     rows.push_back(over);
-    rows.push_back(overLand);
   }
   {
     std::vector<Tile> pictures, masks, over;
@@ -169,8 +170,8 @@ QImage ContactSheet() {
       masks.push_back({name + "mask.bmp", s.mask});
       over.push_back({name + " over the field", composed(s, 60 + stage * 90, 120 + stage * 20)});
     }
+    pictures.insert(pictures.end(), masks.begin(), masks.end());
     rows.push_back(pictures);
-    rows.push_back(masks);
     rows.push_back(over);
   }
   {
@@ -201,7 +202,6 @@ QImage ContactSheet() {
                     {"QUIT bird", QuitBird()},
                     {"maker's logo", MakerLogo()}});
   }
-  rows.push_back({{"back buffer's first picture", GreyLandscape()}});
 
   // Lay the tiles out in rows on a dialog-grey sheet, each with its label above it.
   constexpr int kGap = 10;

@@ -187,6 +187,19 @@ void AddBoom(Stereo& s, double cutoff, double attack, double tau, double gain, u
   }
 }
 
+// Rounds off the loudest moments of a blast so its body is heard at full level: the first
+// crack would otherwise set the peak and leave the rumble quiet.
+Stereo Driven(Stereo s, double drive) {
+  double peak = 0;
+  for (int i = 0; i < s.frames(); ++i)
+    peak =
+        std::max({peak, std::abs(double(s.left[size_t(i)])), std::abs(double(s.right[size_t(i)]))});
+  if (peak <= 0) return s;
+  for (std::vector<float>* channel : {&s.left, &s.right})
+    for (float& v : *channel) v = float(std::tanh(drive * v / peak));
+  return s;
+}
+
 }  // namespace
 
 Stereo GunFire() {
@@ -201,7 +214,7 @@ Stereo GunFire() {
   AddBoom(s, 1400, 0.0008, 0.045, 1.1, 102);
   AddBoom(s, 450, 0.004, 0.11, 0.55, 103);
   AddMono(s, [](double t) { return Thump(t, 160, 45, 0.025, 0.06) * 0.9; });
-  return s;
+  return Driven(s, 2.0);
 }
 
 Stereo GunCock() {
@@ -244,9 +257,11 @@ Stereo BirdCall(int number) {
         phase += kTwoPi * f * kDt;
         double saw = 0;
         for (int k = 1; k <= 14; ++k) saw += std::sin(phase * k) / k;
-        const double rough = 1 + 0.35 * std::sin(kTwoPi * 70 * t);
+        // Breath and a fast flutter make it hoarse rather than a clean buzz.
+        const double source = saw + 0.7 * jitter.white();
+        const double rough = 1 + 0.5 * std::sin(kTwoPi * 55 * t);
         const double amp = std::min(t / 0.012, 1.0) * Bump(0.5 + 0.5 * u, 0.8) * rough;
-        return (formant1(saw) * 1.2 + formant2(saw) * 0.9 + saw * 0.15) * amp;
+        return (formant1(source) * 1.2 + formant2(source) * 0.9 + saw * 0.12) * amp;
       });
       return s;
     }
@@ -320,7 +335,7 @@ Stereo Explosion(int number) {
       Noise noise(502);
       Biquad high(Biquad::HighPass, 2500, 0.7);
       AddMono(s, [&](double t) { return high(noise.white()) * std::exp(-t / 0.01) * 0.5; });
-      return s;
+      return Driven(s, 2.5);
     }
     case 2: {  // a long rolling rumble
       Stereo s = Silence(1.3);
@@ -334,7 +349,7 @@ Stereo Explosion(int number) {
       }
       AddMono(s, [](double t) { return Thump(t, 80, 26, 0.08, 0.25) * 0.8; });
       AddBoom(s, 1500, 0.002, 0.03, 0.5, 514);
-      return s;
+      return Driven(s, 2.5);
     }
     case 3: {  // a boom full of crackling embers
       Stereo s = Silence(1.0);
@@ -353,7 +368,7 @@ Stereo Explosion(int number) {
           s.right[size_t(start + i)] += float(v * pan);
         }
       }
-      return s;
+      return Driven(s, 2.5);
     }
     case 4: {  // a cartoon "pop" and a whoosh of feathers falling away
       Stereo s = Silence(0.8);
@@ -375,7 +390,7 @@ Stereo Explosion(int number) {
         s.left[size_t(i)] += float(bandL(left.white()) * e);
         s.right[size_t(i)] += float(bandR(right.white()) * e);
       }
-      return s;
+      return Driven(s, 2.5);
     }
     default:
       return Silence(0.1);
