@@ -138,9 +138,20 @@ std::optional<ScoresFileError> ReadScoresFile(const std::string& path, ScoresFil
   return std::nullopt;
 }
 
-std::optional<ScoresFileError> WriteScoresFile(const std::string& path, std::string_view newBytes) {
-  if (path.empty()) {
+std::optional<ScoresFileError> WriteScoresFile(const std::string& linkOrPath,
+                                               std::string_view newBytes) {
+  if (linkOrPath.empty()) {
     return ScoresFileError{"There is no folder where the scores file can be kept", ENOENT};
+  }
+  // A scores.dat that is a link (to a synced folder, say) is written where it points: the rename
+  // replaces that file and keeps the link.
+  std::string path = linkOrPath;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (ec) return errorFor("Could not save", linkOrPath, ec.value());
+    path = target.string();
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);

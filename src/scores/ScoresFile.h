@@ -39,4 +39,5 @@ std::optional<ScoresFileError> ReadScoresFile(const std::string& path, ScoresFil
 // would leave it, but through a temporary file beside it that is renamed over the old one, so the
 // old file stays whole until the new one is complete on disk. Every write, the flush, the close
 // and the rename are checked; the first failure is returned and the old file is left as it was.
+// A path that is a symbolic link is written through to the file it names.
 std::optional<ScoresFileError> WriteScoresFile(const std::string& path, std::string_view newBytes);

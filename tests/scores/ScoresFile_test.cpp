@@ -180,3 +180,21 @@ TEST_F(ScoresFileTest, FailuresOfTheFolderAreReported) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->number, ENOENT);
 }
+
+TEST_F(ScoresFileTest, LinkIsWrittenThroughAndKept) {
+  QTemporaryDir elsewhere;
+  const std::string target = elsewhere.path().toStdString() + "/synced.dat";
+  writeFile(target, longFile());
+  ASSERT_EQ(::symlink(target.c_str(), scoresPath().c_str()), 0);
+  EXPECT_FALSE(WriteScoresFile(scoresPath(), freshFile()));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
+  EXPECT_EQ(readFile(target), OverlayBytes(freshFile(), longFile()));
+
+  // A link to nowhere is reported, and stays.
+  ASSERT_EQ(::unlink(scoresPath().c_str()), 0);
+  ASSERT_EQ(::symlink((target + ".gone").c_str(), scoresPath().c_str()), 0);
+  const auto error = WriteScoresFile(scoresPath(), freshFile());
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number, ENOENT);
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
+}
