@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"truncated",
                               [] {
                                 auto b = goodFile();
-                                b.resize(b.size() - 5);
+                                b.resize(b.size() > 5 ? b.size() - 5 : 0);
                                 return b;
                               }},
                       BadFile{"lyingHeight",
