@@ -121,10 +121,16 @@ struct Tone {
   std::vector<double> harmonics{1.0};
   double phase = 0;
   double operator()(double t) {
-    phase += kTwoPi * frequency(t) * kDt;
+    const double f = frequency(t);
+    phase += kTwoPi * f * kDt;
     double v = 0;
-    for (size_t k = 0; k < harmonics.size(); ++k)
-      v += harmonics[k] * std::sin(phase * double(k + 1));
+    for (size_t k = 0; k < harmonics.size(); ++k) {
+      // Harmonics fade out before they reach half the sample rate, where they would fold back
+      // as false tones.
+      const double above = double(k + 1) * f;
+      const double keep = std::clamp((kSampleRate * 0.45 - above) / 1500.0, 0.0, 1.0);
+      v += harmonics[k] * keep * std::sin(phase * double(k + 1));
+    }
     return v * amplitude(t);
   }
 };
@@ -133,7 +139,7 @@ struct Tone {
 void AddChirp(Stereo& s, double start, double length, double f0, double f1, double curve,
               std::vector<double> harmonics, double gain = 1.0) {
   Tone tone{[=](double t) { return f0 + (f1 - f0) * std::pow(std::min(t / length, 1.0), curve); },
-            [=](double t) { return gain * Bump(t / length, 0.6); }, std::move(harmonics)};
+            [=](double t) { return gain * Bump(t / length, 1.2); }, std::move(harmonics)};
   AddMono(s, std::ref(tone), start);
 }
 
