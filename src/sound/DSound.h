@@ -40,9 +40,14 @@ bool InitDSound(int32_t hWnd);
 int16_t LoadSoundSlot(const std::string& soundFile, bool fromFile, bool fromResource,
                       bool notifyStop, bool ctrlFrequency, bool ctrlPan, bool ctrlVolume,
                       bool looping, QObject* eventSink);
+// Play starts the slot's sound from its beginning, cutting it off if it still sounds; Stop
+// silences it. Both set the status, also on a slot whose sound failed to load (which stays silent).
+// A free slot, or a number the table does not have, is left alone.
 void PlaySoundSlot(int16_t slot);
 void StopSoundSlot(int16_t slot);
+// Frees the slot's sound (silencing it) and makes the slot free again.
 void UnloadSoundSlot(int16_t slot);
+// Unloads every slot; the table keeps its length and the device stays open.
 void ReleaseAllSounds();
 
 // Shows one message box naming every sound file that could not be loaded since the last report,
