@@ -4,6 +4,10 @@
 // to even, as every position of the game is.
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -40,6 +44,36 @@ inline QFont SansFont(double pointSize, bool bold = false, bool underline = fals
   font.setBold(bold);
   font.setUnderline(underline);
   return font;
+}
+
+// A one-line caption must show whole in its designed box. The stand-in font is wider than the one
+// the boxes were designed for, so a caption that would be cut off is narrowed a little instead.
+inline void FitCaption(QLabel* label) {
+  constexpr int kNarrowest = 75;  // percent of the font's normal width
+  QFont font = label->font();
+  font.setStretch(QFont::Unstretched);
+  const int room = label->contentsRect().width();
+  while (QFontMetrics(font).horizontalAdvance(label->text()) > room &&
+         font.stretch() - 5 >= kNarrowest)
+    font.setStretch(font.stretch() - 5);
+  label->setFont(font);
+}
+
+// A picture box of a dialog: the picture keeps its own size in pixels at the box's designed place,
+// as the boxes were designed to fit their pictures; at a density so low that it would then reach
+// the control below it (at floorY) or the window's edge, it is scaled down into the designed box.
+inline void PlacePicture(QLabel* box, const QImage& picture, const QRect& designed, int floorY) {
+  const QWidget* window = box->parentWidget();
+  QRect natural(designed.topLeft(), picture.size());
+  if (natural.bottom() < floorY && natural.right() < window->width()) {
+    box->setPixmap(QPixmap::fromImage(picture));
+    box->setGeometry(natural);
+    return;
+  }
+  const QImage scaled =
+      picture.scaled(designed.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  box->setPixmap(QPixmap::fromImage(scaled));
+  box->setGeometry(QRect(designed.topLeft(), scaled.size()));
 }
 
 // The title bar of every game window: a close box but no minimize or maximize button.

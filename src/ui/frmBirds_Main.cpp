@@ -200,6 +200,7 @@ void frmBirds_Main::buildLayout() {
   place(lblBullets, 4920, 480, 612, 252);
   pbBullets = MakeGauge(central, "pbBullets");
   place(pbBullets, 5520, 480, 1752, 252);
+  for (QLabel* label : {lblSpeed, lblBirds, lblBullets}) layout::FitCaption(label);
 
   // The field sizes itself to its picture; a blank 600 x 400 one gives it its size from the start,
   // so that it is right before anything reads it, even if the background never loads.

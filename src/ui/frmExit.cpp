@@ -19,9 +19,6 @@ frmExit::frmExit(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
 
   Bird1 = new QLabel(this);
   Bird1->setObjectName(QStringLiteral("Bird1"));
-  const QPixmap bird = QPixmap::fromImage(art::QuitBird());
-  Bird1->setPixmap(bird);
-  Bird1->setGeometry(QRect(layout::TwipsRect(this, 960, 120, 1512, 936).topLeft(), bird.size()));
   Bird1->setFocusPolicy(Qt::StrongFocus);  // first in the tab order
 
   lblSure = new QLabel(QStringLiteral("Are you quite sure?"), this);
@@ -29,6 +26,9 @@ frmExit::frmExit(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
   lblSure->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblSure->setFont(layout::SansFont(13.8, true));
   lblSure->setGeometry(layout::TwipsRect(this, 120, 1440, 4092, 612));
+  layout::FitCaption(lblSure);
+  layout::PlacePicture(Bird1, art::QuitBird(), layout::TwipsRect(this, 960, 120, 1512, 936),
+                       lblSure->y());
 
   cmdExit = new QPushButton(QStringLiteral("Yes!"), this);
   cmdExit->setObjectName(QStringLiteral("cmdExit"));

@@ -17,12 +17,8 @@ frmGameOver::frmGameOver(QWidget* parent) : QDialog(parent, layout::kDialogFlags
   setWindowIcon(art::WindowIcon());
   setFixedSize(layout::TwipsSize(this, 4644, 4224));
 
-  // The picture keeps its own size in pixels at its designed place.
   Bird1 = new QLabel(this);
   Bird1->setObjectName(QStringLiteral("Bird1"));
-  const QPixmap bird = QPixmap::fromImage(art::FinBird());
-  Bird1->setPixmap(bird);
-  Bird1->setGeometry(QRect(layout::TwipsRect(this, 1560, 120, 1080, 1128).topLeft(), bird.size()));
   // A picture box takes the focus first, so that Enter presses nothing until Close has it.
   Bird1->setFocusPolicy(Qt::StrongFocus);
 
@@ -34,6 +30,8 @@ frmGameOver::frmGameOver(QWidget* parent) : QDialog(parent, layout::kDialogFlags
   Label2->setWordWrap(true);
   Label2->setFont(layout::SansFont(13.8, true));
   Label2->setGeometry(layout::TwipsRect(this, 120, 1560, 4332, 1812));
+  layout::PlacePicture(Bird1, art::FinBird(), layout::TwipsRect(this, 1560, 120, 1080, 1128),
+                       Label2->y());
 
   cmdClose = new QPushButton(QStringLiteral("Close"), this);
   cmdClose->setObjectName(QStringLiteral("cmdClose"));

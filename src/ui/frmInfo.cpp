@@ -50,15 +50,14 @@ frmInfo::frmInfo(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
 
   picLogo = new QLabel(this);
   picLogo->setObjectName(QStringLiteral("picLogo"));
-  const QPixmap logo = QPixmap::fromImage(art::MakerLogo());
-  picLogo->setPixmap(logo);
-  picLogo->setGeometry(QRect(layout::TwipsRect(this, 720, 240, 3360, 1716).topLeft(), logo.size()));
   picLogo->setCursor(pointingHand);
   picLogo->installEventFilter(this);
 
   lblTitle = MakeLabel(this, "lblTitle", QStringLiteral("The Quelpy Bird Game!"), Qt::AlignHCenter);
   lblTitle->setFont(layout::SansFont(12, true));
   lblTitle->setGeometry(layout::TwipsRect(this, 120, 2520, 5172, 492));
+  layout::PlacePicture(picLogo, art::MakerLogo(), layout::TwipsRect(this, 720, 240, 3360, 1716),
+                       lblTitle->y());
 
   lblMission = MakeLabel(this, "lblMission",
                          QStringLiteral("Your Mission: Destroy as many Quelpy Birds as you can. "
@@ -102,6 +101,9 @@ frmInfo::frmInfo(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
                       Qt::AlignHCenter);
   SetTextColour(lblHurt, kDarkRed);
   lblHurt->setGeometry(layout::TwipsRect(this, 120, 5520, 5292, 252));
+
+  for (QLabel* label : {lblTitle, lblCode, lblDesign, lblVersion, lblHurt})
+    layout::FitCaption(label);
 }
 
 void frmInfo::Form_Load() {
@@ -110,6 +112,8 @@ void frmInfo::Form_Load() {
                           .arg(QUELPY_VERSION_MINOR)
                           .arg(QUELPY_VERSION_REVISION));
   lblEmail->setText(QStringLiteral("Email:") + ContactMail());
+  layout::FitCaption(lblEmail);
+  layout::FitCaption(lblVersion);
 }
 
 void frmInfo::showEvent(QShowEvent* event) {

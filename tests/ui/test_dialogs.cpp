@@ -83,6 +83,18 @@ QSize Twips(const QWidget* w, double width, double height) {
                static_cast<int>(std::nearbyint(height * w->logicalDpiY() / 1440.0)));
 }
 
+// A dialog's picture shows at its own size, or, at a density too low for that, scaled into its
+// designed box with its proportions kept.
+void ExpectPicture(const QLabel* box, QSize picture, double widthTwips, double heightTwips) {
+  const QSize shown = box->pixmap().size();
+  if (box->logicalDpiY() >= 96) {
+    EXPECT_EQ(shown, picture) << box->objectName().toStdString();
+  } else {
+    EXPECT_EQ(shown, picture.scaled(Twips(box, widthTwips, heightTwips), Qt::KeepAspectRatio));
+  }
+  EXPECT_EQ(box->size(), shown);
+}
+
 // The next control that the Tab key reaches.
 const QWidget* NextTabStop(const QWidget* from) {
   const QWidget* next = from->nextInFocusChain();
@@ -140,7 +152,7 @@ TEST_F(DialogTest, WindowsAreMadeOnceAndKeptUntilUnloaded) {
 TEST_F(DialogTest, GameOverLayout) {
   frmGameOver& form = GameOverForm();
   ExpectFixedDialog(form, Twips(&form, 4644, 4224), "Game Over!");
-  EXPECT_EQ(form.Bird1->pixmap().size(), QSize(90, 94));
+  ExpectPicture(form.Bird1, QSize(90, 94), 1080, 1128);
   EXPECT_EQ(form.Label2->text(),
             "You were too slow, and the Quelpy Birds have conquered the world!\r\n");
   EXPECT_TRUE(form.Label2->wordWrap());
@@ -161,7 +173,7 @@ TEST_F(DialogTest, GameOverLayout) {
 TEST_F(DialogTest, ExitLayout) {
   frmExit& form = ExitForm();
   ExpectFixedDialog(form, Twips(&form, 4332, 2784), "Exit Game?!");
-  EXPECT_EQ(form.Bird1->pixmap().size(), QSize(126, 78));
+  ExpectPicture(form.Bird1, QSize(126, 78), 1512, 936);
   EXPECT_EQ(form.lblSure->text(), "Are you quite sure?");
   EXPECT_TRUE(form.lblSure->font().bold());
   EXPECT_DOUBLE_EQ(form.lblSure->font().pointSizeF(), 13.8);
@@ -183,7 +195,7 @@ TEST_F(DialogTest, ExitLayout) {
 TEST_F(DialogTest, InfoLayoutAndCaptions) {
   frmInfo& form = InfoForm();
   ExpectFixedDialog(form, Twips(&form, 5436, 5916), "About The Quelpy Bird Game!");
-  EXPECT_EQ(form.picLogo->pixmap().size(), QSize(280, 143));
+  ExpectPicture(form.picLogo, QSize(280, 143), 3360, 1716);
   EXPECT_EQ(form.lblTitle->text(), "The Quelpy Bird Game!");
   EXPECT_DOUBLE_EQ(form.lblTitle->font().pointSizeF(), 12.0);
   EXPECT_TRUE(form.lblTitle->font().bold());

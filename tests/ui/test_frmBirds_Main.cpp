@@ -406,6 +406,9 @@ TEST_F(MainWindowTest, LabelsAndStatusPanelsHaveTheirTextsAndFonts) {
     EXPECT_TRUE(label->font().bold());
     EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 7.8);
     EXPECT_EQ(label->font().families().value(0), "MS Sans Serif");
+    // Shown whole: the gauge beside it would cover what sticks out of the box.
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+              label->contentsRect().width());
   }
   for (QLabel* panel : {form->StatusPanel1, form->StatusPanel2}) {
     EXPECT_TRUE(panel->font().bold());
