@@ -50,6 +50,7 @@ TEST_P(Shots, SpendBulletsScoreAndSound) {
   EXPECT_EQ(birdCount, live - c.liveBirdsLost);
   EXPECT_EQ(StatusOf(*modGame::sndFire), c.fireSound);
   EXPECT_EQ(StatusOf(*modGame::sndEmpty), c.emptySound);
+  EXPECT_EQ(StatusOf(*modGame::sndCock), "Stopped") << "a bullet given back makes no reload sound";
   int exploding = 0;
   for (size_t i = 0; i < c.birdStates.size(); ++i)
     exploding += modGame::birds[i]->state() == clsBird::kExploding ? 1 : 0;

@@ -127,9 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ArrivalCase{0, 0.0199, true}, ArrivalCase{0, 0.02, false},
                       // 21.5 against 21.4: a whole-number division says 21
                       ArrivalCase{150, 0.0214, true}, ArrivalCase{150, 0.0215, false},
-                      ArrivalCase{10000, 0.1199, true}, ArrivalCase{10000, 0.12, false},
-                      ArrivalCase{97900, 0.99899, true}, ArrivalCase{97900, 0.999, false},
-                      ArrivalCase{98000, 0.9999, true}));
+                      // below 21.5 in double precision, equal to it in single precision
+                      ArrivalCase{150, 0.021499999999999995, false},
+                      ArrivalCase{0, 0.019999999999999997, false}, ArrivalCase{10000, 0.1199, true},
+                      ArrivalCase{10000, 0.12, false}, ArrivalCase{97900, 0.99899, true},
+                      ArrivalCase{97900, 0.999, false}, ArrivalCase{98000, 0.9999, true}));
 
 TEST_F(GameTest, NoIdleSlotMeansNoNewBird) {
   StartRunningGame();
