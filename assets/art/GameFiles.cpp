@@ -1,6 +1,5 @@
 #include "art/GameFiles.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QPainter>
 #include <cerrno>
@@ -8,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 
 #include "art/BirdArt.h"
 #include "art/BitmapFile.h"
