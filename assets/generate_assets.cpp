@@ -1,13 +1,16 @@
 // Writes the game's pictures and sounds into a program folder:
 //   generate_assets OUTDIR                    Graphics/ and Sounds/ under OUTDIR
 //   generate_assets --contact-sheet OUT.png   one PNG of every picture, to look at
+//   generate_assets --icons DIR                the desktop icons, DIR/NxN/apps/ID.png
 // Exits non-zero, naming each file and the reason, when anything cannot be written.
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "art/AppIcon.h"
 #include "art/GameFiles.h"
 
 namespace {
@@ -15,7 +18,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: generate_assets OUTDIR\n"
-               "       generate_assets --contact-sheet OUT.png\n");
+               "       generate_assets --contact-sheet OUT.png\n"
+               "       generate_assets --icons DIR\n");
   return 2;
 }
 
@@ -36,12 +40,34 @@ int WriteSheet(const std::string& path) {
   return 0;
 }
 
+// The usual sizes of an icon theme's application icons.
+int WriteIcons(const std::string& dir) {
+  int failed = 0;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::string path = dir + "/" + std::to_string(size) + "x" + std::to_string(size) +
+                             "/apps/com.example.QuelpyBirdGame.png";
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+    std::string reason = "the PNG could not be encoded";
+    if (!art::AppIcon(size).save(&buffer, "PNG") ||
+        !art::WriteFileBytes(path, std::vector<uint8_t>(png.begin(), png.end()), &reason)) {
+      std::fprintf(stderr, "generate_assets: cannot write %s: %s\n", path.c_str(), reason.c_str());
+      failed = 1;
+    }
+  }
+  return failed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Fonts and icons need the GUI application; the generator shows nothing.
   QGuiApplication app(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "--contact-sheet") return WriteSheet(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--icons") return WriteIcons(argv[2]);
   if (argc != 2 || argv[1][0] == '-') return Usage();
   const auto failures = art::WriteGameFiles(argv[1]);
   for (const auto& failure : failures)

@@ -18,23 +18,39 @@ MsgBoxHook& msgBoxHook() {
   return hook;
 }
 
-}  // namespace
-
-QString AppTitle() { return QStringLiteral("The Quelpy Bird Game"); }
-
-std::string ProgramFolder() {
-  if (!folderOverride().empty()) return folderOverride();
+// The installed data folder of this executable's prefix (bin/../share/quelpy-bird-game), when
+// the executable has no pictures beside it and that folder has them; otherwise empty.
+QString InstalledFolder() {
   const QString exeDir = QCoreApplication::applicationDirPath();
-  // A run from the build folder has the pictures beside the executable; an installed game finds
-  // them under the data folder of its prefix (bin/../share/quelpy-bird-game).
-  if (QFileInfo(exeDir + QStringLiteral("/Graphics")).isDir()) return exeDir.toStdString();
+  if (QFileInfo(exeDir + QStringLiteral("/Graphics")).isDir()) return {};
   const QString installed =
       QDir::cleanPath(exeDir + QStringLiteral("/../") + QStringLiteral(QUELPY_DATA_SUBDIR));
-  if (QFileInfo(installed + QStringLiteral("/Graphics")).isDir()) return installed.toStdString();
-  return exeDir.toStdString();
+  if (QFileInfo(installed + QStringLiteral("/Graphics")).isDir()) return installed;
+  return {};
 }
 
-void SetProgramFolder(const std::string& folder) { folderOverride() = folder; }
+}  // namespace
+
+QString AppTitle() {
+  return QStringLiteral("The Quelpy Bird Game");
+}
+
+// A run from the build folder has the pictures beside the executable; an installed game finds
+// them under the data folder of its prefix.
+std::string ProgramFolder() {
+  if (!folderOverride().empty()) return folderOverride();
+  const QString installed = InstalledFolder();
+  if (!installed.isEmpty()) return installed.toStdString();
+  return QCoreApplication::applicationDirPath().toStdString();
+}
+
+bool RunsInstalled() {
+  return folderOverride().empty() && !InstalledFolder().isEmpty();
+}
+
+void SetProgramFolder(const std::string& folder) {
+  folderOverride() = folder;
+}
 
 std::string ProgramPath(std::string_view backslashName) {
   std::string path = ProgramFolder();
@@ -59,6 +75,8 @@ void MsgBox(const QString& text, int style, const QString& caption) {
   box.exec();
 }
 
-void SetMsgBoxHook(MsgBoxHook hook) { msgBoxHook() = std::move(hook); }
+void SetMsgBoxHook(MsgBoxHook hook) {
+  msgBoxHook() = std::move(hook);
+}
 
 }  // namespace toolkit

@@ -15,6 +15,9 @@ QString AppTitle();
 // the build folder), otherwise the installed data folder. Tests may set it.
 std::string ProgramFolder();
 void SetProgramFolder(const std::string& folder);
+// True when the pictures and sounds come from the installed data folder rather than from beside
+// the executable: such a game keeps what it writes in the user's data folder.
+bool RunsInstalled();
 
 // The program's folder followed by a name that begins with a backslash ("\Graphics\title.bmp");
 // on Linux the separator is "/" and the names keep their exact case.

@@ -99,8 +99,10 @@ ScoresFileLocation ChooseScoresFileLocation(const std::string& programFolder,
 
 ScoresFileLocation ScoresFilePaths() {
   const std::string folder = toolkit::ProgramFolder();
+  // An installed game keeps its scores in the user's data folder even where its own folder could
+  // be written (a prefix in the user's home).
   return ChooseScoresFileLocation(
-      folder, isWritableFolder(folder),
+      folder, !toolkit::RunsInstalled() && isWritableFolder(folder),
       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
 }
 
