@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-GAME_DIR, ARTEFACTS = sys.argv[1], sys.argv[2]
+ARTEFACTS = tempfile.gettempdir()
 SCREEN_W, SCREEN_H = 1024, 768
 TITLE = "The Quelpy Bird Game"
 NAME = "E2E Tester"
@@ -184,9 +184,9 @@ def crop(raw, x, y, w, h):
     return b"".join(raw[3 * ((y + r) * SCREEN_W + x): 3 * ((y + r) * SCREEN_W + x + w)] for r in range(h))
 
 
-def start_game(screen, folder, sound_file):
-    env = dict(screen.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound_file)
-    game = subprocess.Popen([os.path.join(folder, "quelpy-bird-game")], env=env,
+def start_game(screen, folder, sound_file, program=None, extra_env=None):
+    env = dict(screen.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound_file, **(extra_env or {}))
+    game = subprocess.Popen([program or os.path.join(folder, "quelpy-bird-game")], env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     window = screen.find_window(TITLE, 20)
     if not window:
@@ -236,13 +236,15 @@ def expected_scores(score):
 
 
 def main():
+    global ARTEFACTS
+    game_dir, ARTEFACTS = sys.argv[1], sys.argv[2]
     os.makedirs(ARTEFACTS, exist_ok=True)
     work = tempfile.mkdtemp(prefix="quelpy-e2e-")
     folder = os.path.join(work, "game")
     os.makedirs(folder)
-    shutil.copy2(os.path.join(GAME_DIR, "quelpy-bird-game"), folder)
+    shutil.copy2(os.path.join(game_dir, "quelpy-bird-game"), folder)
     for sub in ("Graphics", "Sounds"):
-        shutil.copytree(os.path.join(GAME_DIR, sub), os.path.join(folder, sub))
+        shutil.copytree(os.path.join(game_dir, sub), os.path.join(folder, sub))
     sprites = Sprites(os.path.join(folder, "Graphics"))
     sound_file = os.path.join(work, "sound.raw")
     screen = Screen()
