@@ -74,6 +74,9 @@ int channelCount() {
 bool OpenDevice(std::string* error) {
   DeviceState& d = device();
   if (d.open) return true;
+  // SDL would otherwise catch SIGINT and SIGTERM for an event queue that nobody reads, and the
+  // game could no longer be interrupted or terminated.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The driver is chosen when the subsystem starts, so a closed device must quit it for
   // SDL_AUDIODRIVER to be read again.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

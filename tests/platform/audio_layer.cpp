@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -92,6 +93,16 @@ TEST_F(AudioLayer, OpensStereo44kWithSmallBuffersThatTheHookSees) {
   std::string error;
   EXPECT_TRUE(audio::OpenDevice(&error)) << "opening an open device is harmless";
   EXPECT_TRUE(audio::DeviceOpen());
+}
+
+TEST_F(AudioLayer, LeavesTheProgramsSignalsAlone) {
+  // Otherwise SDL turns SIGINT and SIGTERM into events nobody reads, and the game cannot be
+  // interrupted or terminated.
+  for (int signal : {SIGINT, SIGTERM}) {
+    struct sigaction action {};
+    ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+  }
 }
 
 TEST_F(AudioLayer, LoadingErrorsAreValuesWithTheReason) {
