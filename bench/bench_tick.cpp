@@ -1,21 +1,29 @@
 // One tick of the game against the tick's own length (20 ms, the fastest speed). Each case is one
-// BENCHMARK function reporting the user counter "ratio" = time of one tick's work / 20 ms.
+// BENCHMARK function reporting the user counter "ratio" = time of one tick's work / 20 ms: the
+// birds alone, and a whole running tick of the game.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <array>
 #include <chrono>
+#include <memory>
 
 #include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "birds/modBirds.h"
+#include "game/modGame.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "sound/modSound.h"
+#include "ui/Forms.h"
+#include "ui/frmBirds_Main.h"
 
 namespace {
 
@@ -71,6 +79,60 @@ void BM_BirdsMoveAndDraw(benchmark::State& state) {
   state.counters["ratio"] = perTick / kTickSeconds;
 }
 BENCHMARK(BM_BirdsMoveAndDraw)->Unit(benchmark::kMicrosecond);
+
+// The whole game in a program folder of its own (the built pictures and sounds linked in), so
+// that the score file it makes is not the player's.
+struct LoadedGame {
+  LoadedGame() {
+    const QString built = QStringLiteral(QUELPY_GAME_DIR);
+    QFile::link(built + QStringLiteral("/Graphics"), folder.path() + QStringLiteral("/Graphics"));
+    QFile::link(built + QStringLiteral("/Sounds"), folder.path() + QStringLiteral("/Sounds"));
+    toolkit::SetProgramFolder(folder.path().toStdString());
+    form = std::make_unique<frmBirds_Main>();
+    loaded = form->Form_Load(2024);
+    form->show();
+    QApplication::processEvents();
+  }
+  ~LoadedGame() {
+    form.reset();
+    UnloadForms();
+    toolkit::SetProgramFolder(std::string());
+  }
+  QTemporaryDir folder;
+  std::unique_ptr<frmBirds_Main> form;
+  bool loaded = false;
+};
+
+// One running tick with ten birds on the field, as the timer delivers it: the rules, the frame
+// composed in the back buffer, and the copy onto the visible field with its repaint.
+void BM_RunningTickWithTenBirds(benchmark::State& state) {
+  LoadedGame game;
+  if (!game.loaded) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  frmBirds_Main& form = *game.form;
+  form.tmrGame_Timer();  // the title screen
+  form.mnuGo_Click();
+  for (int i = 0; i < 10; ++i) modGame::AddBird();
+  // With every slot taken the arrival finds no idle bird, so nine live birds never become ten
+  // and the game is never lost while it is measured.
+  modGame::birdCount = 9;
+  for (int i = 0; i < 30; ++i) form.tmrGame_Timer();  // onto the field
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration spent{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    form.tmrGame_Timer();
+    spent += Clock::now() - start;
+  }
+  if (modGame::gameState != modGame::kRunning) state.SkipWithError("the game did not keep running");
+  const double perTick =
+      std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
+  state.counters["ratio"] = perTick / kTickSeconds;
+}
+BENCHMARK(BM_RunningTickWithTenBirds)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
