@@ -282,34 +282,37 @@ def main():
         for _ in range(7):
             screen.key("alt+o", "d")
 
-        hit, shot_offset, sight = False, None, None
+        hit, shot_offset, seen = False, None, None
         end = time.time() + 60
         while time.time() < end and not hit:
             if screen.find_window("Game Over!", 0.01):
                 fail("the game was lost before a bird could be hit")
-            t = time.time()
-            corners = sprites.locate(screen.shot(), sprites.birds)
-            if len(corners) != 1:
-                sight = None
-                continue
-            corner = next(iter(corners))
-            if sight and 0.02 < t - sight[2] < 0.6:
-                vx = (corner[0] - sight[0]) / (t - sight[2])
-                vy = (corner[1] - sight[1]) / (t - sight[2])
-                lead = time.time() - t + 0.05
-                aim = (int(corner[0] + 71 + vx * lead), int(corner[1] + 75 + vy * lead))
-                if fx <= aim[0] < fx + 600 and fy <= aim[1] < fy + 400:
+            before = time.time()
+            raw = screen.shot()
+            t = (before + time.time()) / 2  # the screen was read about half-way through
+            corners = sprites.locate(raw, sprites.birds)
+            if seen:
+                # Follow each bird from the last look to this one by its nearest corner, and aim at
+                # the middle of the hit box where the bird will be when the click lands.
+                dt = t - seen[1]
+                for corner in sorted(corners):
+                    last = min(seen[0], key=lambda c: abs(c[0] - corner[0]) + abs(c[1] - corner[1]))
+                    if abs(last[0] - corner[0]) + abs(last[1] - corner[1]) > 60 or dt <= 0:
+                        continue
+                    vx, vy = (corner[0] - last[0]) / dt, (corner[1] - last[1]) / dt
+                    lead = time.time() - t + 0.03
+                    x, y = corner[0] + vx * lead, corner[1] + vy * lead
+                    # Away from the bounds where a bird turns, and wholly over the field.
+                    if not (fx + 10 <= x <= fx + 420 and fy <= y <= fy + 260):
+                        continue
                     if shot_offset is None and os.path.exists(sound_file):
                         shot_offset = os.path.getsize(sound_file)
-                    screen.click(*aim)
+                    screen.click(int(x + 71), int(y + 75))
                     time.sleep(0.15)
-                    after = screen.shot()
-                    if sprites.locate(after, sprites.explosions):
+                    if sprites.locate(screen.shot("04-hit"), sprites.explosions):
                         hit = True
-                        screen.shot("04-hit")
-                sight = None
-            else:
-                sight = (corner[0], corner[1], t)
+                    break
+            seen = (corners, t) if corners else None
         if not hit:
             fail("no shot hit a bird within a minute")
         log("a bird was hit")
