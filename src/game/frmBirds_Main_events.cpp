@@ -33,7 +33,9 @@ frmBirds_Main::~frmBirds_Main() {
 }
 
 bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
-  if (!InitDSound(static_cast<int32_t>(winId()))) return false;
+  // The sound device belongs to the process, not to a window: no native handle is needed (asking
+  // for one would force a native window).
+  if (!InitDSound(0)) return false;
   mSoundStarted = true;
 
   // A missing or damaged background is reported and the game goes on on a plain field of the

@@ -50,7 +50,8 @@ int PictureBox::ScaleHeight() const {
 }
 
 void PictureBox::Refresh() {
-  repaint();
+  // Only the picture changes from frame to frame; the border stays as it was painted.
+  repaint(contentsRect());
 }
 
 void PictureBox::adoptBitmap(gdi::HBITMAP bitmap) {
@@ -115,7 +116,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     painter.fillRect(inner.left(), inner.top() + shownHeight, std::min(shownWidth, inner.width()),
                      inner.height() - shownHeight, fill);
   painter.end();
-  QFrame::paintEvent(event);  // the border
+  if (!inner.contains(event->rect())) QFrame::paintEvent(event);  // the border
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
