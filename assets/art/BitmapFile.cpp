@@ -2,25 +2,10 @@
 
 #include <cstring>
 
+#include "art/LittleEndian.h"
+
 namespace art {
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-uint32_t Get16(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t Get32(const uint8_t* p) {
-  return Get16(p) | Get16(p + 2) << 16;
-}
 
 // BITMAPINFOHEADER: 40 bytes, no compression, 72 dpi (2835 pixels per metre).
 void PutInfoHeader(std::vector<uint8_t>& out, int width, int height, int bits,
