@@ -395,17 +395,29 @@ TEST_F(BadInputTest, AReadOnlyProgramFolderKeepsTheScoresInTheUsersDataFolder) {
   QStandardPaths::setTestModeEnabled(true);
   const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   QDir(dataFolder).removeRecursively();
+  // Put back however the test ends, so that the folder can be removed and no later test writes
+  // into the test data folder.
+  struct Restore {
+    QString program, data;
+    ~Restore() {
+      QFile::setPermissions(
+          program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      QDir(data).removeRecursively();
+      QStandardPaths::setTestModeEnabled(false);
+    }
+  } restore{folder.path(), dataFolder};
+  const QByteArray shipped = ReadFile(QStringLiteral("scores.dat"));
   ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   StartUp();
   const int32_t reached = PlayRound();
   EXPECT_TRUE(messages.all().empty());
-  EXPECT_FALSE(QFile::exists(PathOf(QStringLiteral("scores.dat"))));
+  EXPECT_EQ(ReadFile(QStringLiteral("scores.dat")), shipped) << "the program's own file is left";
   EXPECT_TRUE(QFile::exists(dataFolder + QStringLiteral("/scores.dat")));
   ExpectSaved("Tester", reached);
-  QFile::setPermissions(folder.path(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QDir(dataFolder).removeRecursively();
-  QStandardPaths::setTestModeEnabled(false);
+  form.reset();
+  UnloadForms();
+  StartUp();
+  EXPECT_EQ(HiScoresForm().scoreTable[0], (ScoreEntry{"Tester", reached})) << "found again";
 }
 
 // --- Names ------------------------------------------------------------------------------------
