@@ -143,7 +143,15 @@ INSTANTIATE_TEST_SUITE_P(EachInTurn, MissingSound, ::testing::ValuesIn(kSounds),
 
 // --- Damaged pictures and sounds --------------------------------------------------------------
 
-enum class Damage { Empty, Truncated, Garbage, HugeDimensions, PixelsPastTheEnd, RiffCutInFormat };
+enum class Damage {
+  Empty,
+  Truncated,
+  Garbage,
+  HugeDimensions,
+  PixelsPastTheEnd,
+  RiffCutInFormat,
+  AFolder,  // a folder where the file should be
+};
 
 const char* NameOf(Damage d) {
   switch (d) {
@@ -159,6 +167,8 @@ const char* NameOf(Damage d) {
       return "PixelsPastTheEnd";
     case Damage::RiffCutInFormat:
       return "RiffCutInFormat";
+    case Damage::AFolder:
+      return "AFolder";
   }
   return "";
 }
@@ -189,21 +199,31 @@ QByteArray Damaged(QByteArray bytes, Damage damage) {
       return bytes;
     case Damage::RiffCutInFormat:
       return bytes.left(30);
+    case Damage::AFolder:
+      break;
   }
   return bytes;
 }
+
+class DamageTest : public BadInputTest {
+ protected:
+  bool Spoil(const QString& relative, Damage damage) const {
+    if (damage != Damage::AFolder) return WriteFile(relative, Damaged(ReadFile(relative), damage));
+    return QFile::remove(PathOf(relative)) && QDir(folder.path()).mkpath(relative);
+  }
+};
 
 struct DamagedPictureCase {
   std::string file;
   Damage damage;
 };
 
-class DamagedPicture : public BadInputTest,
+class DamagedPicture : public DamageTest,
                        public ::testing::WithParamInterface<DamagedPictureCase> {};
 
 TEST_P(DamagedPicture, IsReportedLikeAMissingOneAndTheGamePlays) {
   const QString relative = QStringLiteral("Graphics/") + QString::fromStdString(GetParam().file);
-  ASSERT_TRUE(WriteFile(relative, Damaged(ReadFile(relative), GetParam().damage)));
+  ASSERT_TRUE(Spoil(relative, GetParam().damage));
   StartUp();
   const bool background = GetParam().file == "BackGround.bmp";
   EXPECT_EQ(Messages(kDcFailure), 1);
@@ -223,7 +243,7 @@ std::vector<DamagedPictureCase> DamagedPictureCases() {
   std::vector<DamagedPictureCase> cases;
   for (const char* file : {"BackGround.bmp", "BirdL3.bmp"})
     for (Damage d : {Damage::Empty, Damage::Truncated, Damage::Garbage, Damage::HugeDimensions,
-                     Damage::PixelsPastTheEnd})
+                     Damage::PixelsPastTheEnd, Damage::AFolder})
       cases.push_back({file, d});
   return cases;
 }
@@ -239,11 +259,11 @@ struct DamagedSoundCase {
   Damage damage;
 };
 
-class DamagedSound : public BadInputTest, public ::testing::WithParamInterface<DamagedSoundCase> {};
+class DamagedSound : public DamageTest, public ::testing::WithParamInterface<DamagedSoundCase> {};
 
 TEST_P(DamagedSound, IsNamedAndTheGamePlaysWithoutIt) {
   const QString relative = QStringLiteral("Sounds/") + QString::fromStdString(GetParam().file);
-  ASSERT_TRUE(WriteFile(relative, Damaged(ReadFile(relative), GetParam().damage)));
+  ASSERT_TRUE(Spoil(relative, GetParam().damage));
   StartUp();
   ASSERT_EQ(messages.all().size(), 1u);
   EXPECT_TRUE(messages.all()[0].text.startsWith(kSoundsFailed));
@@ -257,7 +277,7 @@ TEST_P(DamagedSound, IsNamedAndTheGamePlaysWithoutIt) {
 std::vector<DamagedSoundCase> DamagedSoundCases() {
   std::vector<DamagedSoundCase> cases;
   for (const char* file : {"GUN_Fire.wav", "Explosion2.wav"})
-    for (Damage d : {Damage::Empty, Damage::Garbage, Damage::RiffCutInFormat})
+    for (Damage d : {Damage::Empty, Damage::Garbage, Damage::RiffCutInFormat, Damage::AFolder})
       cases.push_back({file, d});
   return cases;
 }
@@ -278,6 +298,29 @@ TEST_F(BadInputTest, ASoundCutInItsDataPlaysWhatItHas) {
   EXPECT_TRUE(messages.all().empty());
   ASSERT_NE(modGame::sndFire, nullptr);
   EXPECT_NE(soundSlots.at(static_cast<size_t>(modGame::sndFire->slot())).buffer, nullptr);
+  const int32_t reached = PlayRound();
+  ExpectSaved("Tester", reached);
+}
+
+// A well-formed picture smaller than the size it is drawn at: drawn as far as it goes, never read
+// past its pixels, and not reported, as it is no damage.
+TEST_F(BadInputTest, PicturesSmallerThanTheirDrawnSizeAreDrawnAsFarAsTheyGo) {
+  QByteArray onePixel(58, '\0');  // a 24-bit 1 x 1 bitmap, one white pixel
+  onePixel[0] = 'B';
+  onePixel[1] = 'M';
+  PutU32(onePixel, 2, 58);
+  PutU32(onePixel, 10, 54);
+  PutU32(onePixel, 14, 40);
+  PutU32(onePixel, 18, 1);
+  PutU32(onePixel, 22, 1);
+  onePixel[26] = 1;
+  onePixel[28] = 24;
+  onePixel[54] = onePixel[55] = onePixel[56] = static_cast<char>(0xFF);
+  for (const char* file : {"BirdL1.bmp", "BirdL1mask.bmp", "BirdR1.bmp", "BirdR1mask.bmp",
+                           "title.bmp", "titlemask.bmp", "explosion1.bmp", "explosion1mask.bmp"})
+    ASSERT_TRUE(WriteFile(QStringLiteral("Graphics/") + QString::fromLatin1(file), onePixel));
+  StartUp();
+  EXPECT_TRUE(messages.all().empty());
   const int32_t reached = PlayRound();
   ExpectSaved("Tester", reached);
 }
