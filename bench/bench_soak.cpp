@@ -12,6 +12,7 @@
 // game_minutes (the ticks as the 20 ms timer would deliver them), and the samples at both ends.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -70,12 +70,16 @@ double ResidentMb() {
 }
 
 int OpenFds() {
-  std::error_code ec;
+  DIR* listing = opendir("/proc/self/fd");
+  if (!listing) return -1;
   int count = 0;
-  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] == '.') continue;
+    if (std::atoi(entry->d_name) == dirfd(listing)) continue;  // the listing's own descriptor
     ++count;
-  return count - 1;  // the listing's own descriptor
+  }
+  closedir(listing);
+  return count;
 }
 
 size_t ObjectsUnderWindows() {
