@@ -458,4 +458,4 @@ TEST_F(DialogTest, InfoEnterEscapeAndCloseBoxEachEndTheShowing) {
 
 }  // namespace
 
-#include "test_dialogs.moc"
+#include "dialogs_test.moc"
