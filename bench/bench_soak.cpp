@@ -244,6 +244,8 @@ void BM_Soak(benchmark::State& state) {
     failure = "the sound table grew";
   else if (end.objects > start.objects)
     failure = "objects under the windows grew";
+  // Qt's pooled threads of start-up end after 30 s without work, each closing a descriptor, so
+  // the count may fall; only growth fails.
   else if (end.fds > start.fds)
     failure = "open file descriptors grew";
   if (!failure.empty()) state.SkipWithError(failure.c_str());
