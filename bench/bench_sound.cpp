@@ -28,9 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A tenth of a second of a steady tone, 44.1 kHz stereo, as a .wav file.
+// A tenth of a second of a steady tone at the device's rate, stereo, as a .wav file.
 std::vector<uint8_t> toneWave() {
-  constexpr uint32_t kFrames = 4410;
+  constexpr uint32_t kFrames = audio::kFrequency / 10;
   std::vector<uint8_t> out;
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -49,8 +49,8 @@ std::vector<uint8_t> toneWave() {
   u32(16);
   u16(1);
   u16(2);
-  u32(44100);
-  u32(44100 * 4);
+  u32(audio::kFrequency);
+  u32(audio::kFrequency * 4);
   u16(4);
   u16(16);
   tag("data");

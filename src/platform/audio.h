@@ -24,9 +24,10 @@ struct DeviceFormat {
   double bufferSeconds() const { return frequency ? double(bufferFrames) / frequency : 0.0; }
 };
 
-// A buffer of at most this many frames keeps a sound's start within ~12 ms of its play at 44.1 kHz.
-constexpr int kBufferFrames = 512;
-constexpr int kFrequency = 44100;
+// The game's sounds are 22050 Hz stereo, so the device runs at that rate and nothing is
+// resampled when a sound loads; 256 frames keep a sound's start within ~12 ms of its play.
+constexpr int kBufferFrames = 256;
+constexpr int kFrequency = 22050;
 constexpr int kChannels = 2;
 
 // Opens the default output device (the driver is SDL's choice, or SDL_AUDIODRIVER's). Opening an

@@ -78,11 +78,11 @@ class AudioLayer : public ::testing::Test {
   QTemporaryDir mDir;
 };
 
-TEST_F(AudioLayer, OpensStereo44kWithSmallBuffersThatTheHookSees) {
+TEST_F(AudioLayer, OpensStereoAtTheSoundsRateWithSmallBuffersThatTheHookSees) {
   const audio::DeviceFormat f = audio::Format();
-  EXPECT_EQ(f.frequency, 44100);
+  EXPECT_EQ(f.frequency, 22050);
   EXPECT_EQ(f.channels, 2);
-  EXPECT_LE(f.bufferFrames, 512);
+  EXPECT_LE(f.bufferFrames * 1000.0 / f.frequency, 12.0);
   EXPECT_GT(f.bufferFrames, 0);
   Capture capture;
   ASSERT_TRUE(waitForFrames(4 * static_cast<uint64_t>(f.bufferFrames)));

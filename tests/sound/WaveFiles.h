@@ -2,6 +2,7 @@
 // Small .wav files made by the tests themselves: 16-bit PCM with samples the tests can recognise in
 // the mixed output, and damaged variants of them.
 
+#include "platform/audio.h"
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -23,7 +24,7 @@ inline void putTag(std::vector<uint8_t>& out, const char* tag) {
 struct WaveHeader {
   uint16_t formatTag = 1;  // PCM
   uint16_t channels = 2;
-  uint32_t frequency = 44100;
+  uint32_t frequency = audio::kFrequency;
   uint16_t bitsPerSample = 16;
 };
 

@@ -194,11 +194,11 @@ TEST_F(MixedSound, ASoundThatFailedToLoadIsSilentAndTheOthersPlayOn) {
 }
 
 TEST_F(MixedSound, AWaveOfAnotherFormatIsConvertedAndKeepsItsLength) {
-  // The game's sounds need not match the device: a 22050 Hz mono file lasts as long as it should.
-  constexpr int kFrames = 2205;  // 0.1 s
+  // A sound need not match the device: an 11025 Hz mono file lasts as long as it should.
+  constexpr int kFrames = 1100;  // 0.1 s
   std::vector<int16_t> samples(kFrames, 8000);
   Sound s;
-  s.load(writeSound("mono.wav", WaveBytes(samples, {.channels = 1, .frequency = 22050})));
+  s.load(writeSound("mono.wav", WaveBytes(samples, {.channels = 1, .frequency = 11025})));
   ASSERT_NE(soundSlots[static_cast<size_t>(s.slot())].buffer, nullptr);
   PlaySnd(s);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 2 * kFrames + 3 * bufferFrames()));
