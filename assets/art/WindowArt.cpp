@@ -241,13 +241,16 @@ QImage PointingHand(QPoint* hotSpot) {
 }
 
 QImage GreyLandscape() {
-  QImage rgb(600, 400, QImage::Format_RGB32);
-  QPainter p(&rgb);
+  // Drawn at half size and scaled up: the game draws it at every start, and a soft grey
+  // landscape loses nothing by it.
+  QImage half(300, 200, QImage::Format_RGB32);
+  QPainter p(&half);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(0.5, 0.5);
   QLinearGradient sky(0, 0, 0, 300);
   sky.setColorAt(0.0, QColor(90, 90, 90));
   sky.setColorAt(1.0, QColor(200, 200, 200));
-  p.fillRect(rgb.rect(), sky);
+  p.fillRect(QRect(0, 0, 600, 400), sky);
   // Clouds: clusters of soft puffs from a fixed seed, so every build draws the same sky.
   QRandomGenerator random(1998);
   p.setPen(Qt::NoPen);
@@ -291,6 +294,7 @@ QImage GreyLandscape() {
     p.drawEllipse(at, 15, 12);
   }
   p.end();
+  const QImage rgb = half.scaled(600, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
   // 256 greys: the picture is grey, so its index is its brightness.
   QImage indexed(600, 400, QImage::Format_Indexed8);
