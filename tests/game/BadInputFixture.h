@@ -19,6 +19,7 @@
 
 #include "birds/Constants.h"
 #include "birds/clsBird.h"
+#include "game/GameFixture.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
 #include "scores/ScoresCodec.h"
@@ -95,16 +96,7 @@ class BadInputTest : public ::testing::Test {
     ASSERT_TRUE(CopyProgramFolder(folder.path()));
     toolkit::SetProgramFolder(folder.path().toStdString());
     ClearScriptedRnd();
-    // The program's start: numbers 0, flags false.
-    modGame::tickCount = 0;
-    modGame::gameState = modGame::kStopped;
-    modGame::score = 0;
-    modGame::timerInterval = 0;
-    modGame::soundSwitch = false;
-    modGame::birdCount = 0;
-    modGame::bullets = 0;
-    modGame::titleReady = false;
-    soundOn = false;
+    gametest::ResetGameState();
   }
 
   void TearDown() override {
