@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSupport.h"
 #include "birds/clsBird.h"
 #include "game/modGame.h"
 #include "platform/gdi.h"
@@ -128,9 +129,7 @@ class UnexpectedWindows : public QObject {
 // score file it makes is not the player's.
 struct SoakedGame {
   SoakedGame() {
-    const QString built = QStringLiteral(QUELPY_GAME_DIR);
-    QFile::link(built + QStringLiteral("/Graphics"), folder.path() + QStringLiteral("/Graphics"));
-    QFile::link(built + QStringLiteral("/Sounds"), folder.path() + QStringLiteral("/Sounds"));
+    LinkBuiltAssets(folder.path());
     toolkit::SetProgramFolder(folder.path().toStdString());
     toolkit::SetMsgBoxHook([this](const QString& text, int, const QString&) { messages << text; });
     form = std::make_unique<frmBirds_Main>();
@@ -277,14 +276,6 @@ void TakeSoakFlag(int* argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The soak needs neither a display nor a sound device.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
   TakeSoakFlag(&argc, argv);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksInApp(argc, argv);
 }

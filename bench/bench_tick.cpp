@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "birds/modBirds.h"
@@ -84,9 +85,7 @@ BENCHMARK(BM_BirdsMoveAndDraw)->Unit(benchmark::kMicrosecond);
 // that the score file it makes is not the player's.
 struct LoadedGame {
   LoadedGame() {
-    const QString built = QStringLiteral(QUELPY_GAME_DIR);
-    QFile::link(built + QStringLiteral("/Graphics"), folder.path() + QStringLiteral("/Graphics"));
-    QFile::link(built + QStringLiteral("/Sounds"), folder.path() + QStringLiteral("/Sounds"));
+    LinkBuiltAssets(folder.path());
     toolkit::SetProgramFolder(folder.path().toStdString());
     form = std::make_unique<frmBirds_Main>();
     loaded = form->Form_Load(2024);
@@ -137,13 +136,5 @@ BENCHMARK(BM_RunningTickWithTenBirds)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A benchmark needs neither a display nor a sound device.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksInApp(argc, argv);
 }

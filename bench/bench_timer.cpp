@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "game/modGame.h"
 #include "platform/toolkit.h"
 #include "ui/Forms.h"
@@ -36,9 +37,7 @@ double Percentile(std::vector<double> values, double fraction) {
 void BM_TickIntervalAt20ms(benchmark::State& state) {
   // The game in a program folder of its own, so that the score file it makes is not the player's.
   QTemporaryDir folder;
-  const QString built = QStringLiteral(QUELPY_GAME_DIR);
-  QFile::link(built + QStringLiteral("/Graphics"), folder.path() + QStringLiteral("/Graphics"));
-  QFile::link(built + QStringLiteral("/Sounds"), folder.path() + QStringLiteral("/Sounds"));
+  LinkBuiltAssets(folder.path());
   toolkit::SetProgramFolder(folder.path().toStdString());
   auto form = std::make_unique<frmBirds_Main>();
   if (!form->Form_Load(2024)) {
@@ -93,13 +92,5 @@ BENCHMARK(BM_TickIntervalAt20ms)->Iterations(1)->Unit(benchmark::kMillisecond)->
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A benchmark needs neither a display nor a sound device.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksInApp(argc, argv);
 }

@@ -1,0 +1,27 @@
+#pragma once
+// What the game's benchmarks share: a QApplication that needs neither a display nor a sound
+// device, and a program folder of their own with the built pictures and sounds linked in (so that
+// the score file a benchmark's game makes is not the player's).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QString>
+
+inline void LinkBuiltAssets(const QString& folder) {
+  const QString built = QStringLiteral(QUELPY_GAME_DIR);
+  QFile::link(built + QStringLiteral("/Graphics"), folder + QStringLiteral("/Graphics"));
+  QFile::link(built + QStringLiteral("/Sounds"), folder + QStringLiteral("/Sounds"));
+}
+
+inline int RunBenchmarksInApp(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
