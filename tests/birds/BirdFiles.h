@@ -10,78 +10,27 @@
 #include <vector>
 
 #include "birds/modBirds.h"
+#include "platform/BmpBytes.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
+#include "sound/WaveFiles.h"
 #include "sound/modSound.h"
 
 namespace birdtest {
 
-// Writes a 24-bit bottom-up bitmap of one colour (0xRRGGBB).
+// Writes a 24-bit picture filled with one colour (0xRRGGBB).
 inline void WriteBmp(const std::string& path, int width, int height, uint32_t colour) {
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
-  const uint32_t imageBytes = static_cast<uint32_t>(rowBytes * height);
-  std::vector<uint8_t> file(54 + imageBytes, 0);
-  auto put16 = [&](size_t at, uint32_t v) {
-    file[at] = v & 0xFF;
-    file[at + 1] = (v >> 8) & 0xFF;
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, imageBytes);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const size_t at = 54 + static_cast<size_t>(y * rowBytes + x * 3);
-      file[at] = colour & 0xFF;
-      file[at + 1] = (colour >> 8) & 0xFF;
-      file[at + 2] = (colour >> 16) & 0xFF;
-    }
-  }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, colour);
+  bmp::write(path, bmp::encode(bmp::truecolour(width, height, 24, false, pixels)));
 }
 
 // Writes a short silent 16-bit stereo PCM wave file at 22050 Hz.
 inline void WriteWav(const std::string& path) {
-  const uint32_t frames = 64;
-  const uint32_t dataBytes = frames * 4;
-  std::vector<uint8_t> file(44 + dataBytes, 0);
-  auto put16 = [&](size_t at, uint32_t v) {
-    file[at] = v & 0xFF;
-    file[at + 1] = (v >> 8) & 0xFF;
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  auto tag = [&](size_t at, const char* t) {
-    for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(t[i]);
-  };
-  tag(0, "RIFF");
-  put32(4, static_cast<uint32_t>(file.size() - 8));
-  tag(8, "WAVE");
-  tag(12, "fmt ");
-  put32(16, 16);
-  put16(20, 1);
-  put16(22, 2);
-  put32(24, 22050);
-  put32(28, 22050 * 4);
-  put16(32, 4);
-  put16(34, 16);
-  tag(36, "data");
-  put32(40, dataBytes);
+  const std::vector<uint8_t> bytes =
+      wavefiles::WaveBytes(std::vector<int16_t>(2 * 64, 0), {.frequency = 22050});
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // The 30 picture files of the birds, each with its own number 1..30 that the generated file
