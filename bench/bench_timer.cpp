@@ -1,7 +1,9 @@
-// How evenly the game timer ticks at its fastest speed: the game runs with ten birds on the
-// field, its real timer (a precise QTimer) delivers the ticks through the event loop, and every
-// interval between two ticks is compared with the 20 ms asked for. Reports the median and the
-// 99th percentile of the error, and "ratio" = the 99th percentile of the error / 20 ms.
+// How evenly the game timer ticks at its fastest speed, against a bare precise QTimer in the same
+// process under the same load: the game runs with ten birds on the field and its real timer
+// delivers the ticks through the event loop; then a QTimer of the same kind with nothing connected
+// to it runs at the same interval; the two take turns. Every interval between two timeouts is
+// compared with the 20 ms asked for. Reports the median and the 99th percentile of each one's
+// error, and "ratio" = the game's 99th percentile / the bare timer's.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,8 +28,9 @@
 namespace {
 
 constexpr double kIntervalMs = 20.0;
-// Five seconds of ticks.
+// Five seconds of ticks at a turn, two turns each.
 constexpr int kIntervals = 250;
+constexpr int kRounds = 2;
 
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
@@ -52,36 +56,52 @@ void BM_TickIntervalAt20ms(benchmark::State& state) {
   modGame::birdCount = 9;
   while (modGame::timerInterval > modGame::kFastestInterval) form->mnuIncreseSpeed_Click();
 
-  std::vector<double> errors;
-  for (auto _ : state) {
-    errors.clear();
+  // The stamp is taken as each timeout arrives, before anything else connected to it runs.
+  const auto measure = [](QTimer& timer, const std::function<void()>& handler) {
+    std::vector<double> errors;
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 last = -1;
-    // The stamp is taken as each timer event arrives, before the game's own handler runs.
-    QObject::disconnect(&form->tmrGame, &QTimer::timeout, form.get(),
-                        &frmBirds_Main::tmrGame_Timer);
-    const auto stamp = QObject::connect(&form->tmrGame, &QTimer::timeout, [&]() {
+    const auto stamp = QObject::connect(&timer, &QTimer::timeout, [&]() {
       const qint64 now = clock.nsecsElapsed();
-      if (last >= 0) errors.push_back(std::abs((now - last) / 1e6 - kIntervalMs));
+      if (last >= 0)
+        errors.push_back(std::abs(static_cast<double>(now - last) / 1e6 - kIntervalMs));
       last = now;
       if (static_cast<int>(errors.size()) >= kIntervals) loop.quit();
     });
-    const auto handler = QObject::connect(&form->tmrGame, &QTimer::timeout, form.get(),
-                                          &frmBirds_Main::tmrGame_Timer);
+    QMetaObject::Connection work;
+    if (handler) work = QObject::connect(&timer, &QTimer::timeout, handler);
     clock.start();
-    form->tmrGame.start();
+    timer.start();
     loop.exec();
-    form->tmrGame.stop();
+    timer.stop();
     QObject::disconnect(stamp);
-    QObject::disconnect(handler);
+    QObject::disconnect(work);
+    return errors;
+  };
+
+  QObject::disconnect(&form->tmrGame, &QTimer::timeout, form.get(), &frmBirds_Main::tmrGame_Timer);
+  QTimer bare;
+  bare.setTimerType(Qt::PreciseTimer);
+  bare.setInterval(static_cast<int>(kIntervalMs));
+  std::vector<double> gameErrors, bareErrors;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      const std::vector<double> g = measure(form->tmrGame, [&form] { form->tmrGame_Timer(); });
+      const std::vector<double> b = measure(bare, nullptr);
+      gameErrors.insert(gameErrors.end(), g.begin(), g.end());
+      bareErrors.insert(bareErrors.end(), b.begin(), b.end());
+    }
   }
+  QObject::connect(&form->tmrGame, &QTimer::timeout, form.get(), &frmBirds_Main::tmrGame_Timer);
   if (modGame::gameState != modGame::kRunning) state.SkipWithError("the game did not keep running");
-  const double p50 = Percentile(errors, 0.50);
-  const double p99 = Percentile(errors, 0.99);
-  state.counters["p50_error_ms"] = p50;
+  const double p99 = Percentile(gameErrors, 0.99);
+  const double bareP99 = Percentile(bareErrors, 0.99);
+  state.counters["p50_error_ms"] = Percentile(gameErrors, 0.50);
   state.counters["p99_error_ms"] = p99;
-  state.counters["ratio"] = p99 / kIntervalMs;
+  state.counters["bare_p50_error_ms"] = Percentile(bareErrors, 0.50);
+  state.counters["bare_p99_error_ms"] = bareP99;
+  state.counters["ratio"] = p99 / bareP99;
 
   form.reset();
   UnloadForms();

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark once and prints each case's figures, ratio first. Not part of
-# the tests. Pass --benchmark_* flags to forward them to every program.
+# the tests. Pass --benchmark_* flags to forward them to every program. bench_startup and
+# bench_memory start Xvfb themselves and run the real program on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
 bash tools/build.sh >/dev/null
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
-for bench in bench_frame bench_tick bench_timer bench_sound bench_startup bench_soak; do
+for bench in bench_frame bench_tick bench_timer bench_sound bench_startup bench_memory bench_soak; do
   program="$build_dir/$bench"
   [ -x "$program" ] || { echo "$bench: not built"; continue; }
   "$program" --benchmark_format=json "$@" 2>/dev/null | python3 -c '

@@ -9,6 +9,7 @@
 #include "birds/Constants.h"
 #include "birds/modBirds.h"
 #include "platform/PictureBox.h"
+#include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
 #include "sound/modSound.h"
@@ -109,6 +110,13 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
 
   gameScreen = std::make_unique<GameScreen>();
   gameScreen->load(*form.picScreen, *form.PicBuffer, toolkit::ProgramPath(kBackgroundFile));
+  // The back buffer's first picture shows only where clearing it with the background leaves it
+  // uncovered, so it is painted only then.
+  int backgroundWidth = 0, backgroundHeight = 0;
+  if (!gdi::SurfaceSize(gameScreen->background().HDC(), &backgroundWidth, &backgroundHeight) ||
+      backgroundWidth < form.picScreen->ScaleWidth() ||
+      backgroundHeight < form.picScreen->ScaleHeight())
+    form.PaintBufferLandscape();
 
   gameTimer = &form.tmrGame;
 

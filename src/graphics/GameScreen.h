@@ -17,6 +17,8 @@ class GameScreen {
   void drawBuffer();
   void clearBuffer();
 
+  const MemoryDC& background() const { return mBackground; }
+
  private:
   MemoryDC mBackground;
   int16_t mWidth = 0;

@@ -24,8 +24,9 @@ void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize) {
 int32_t MemoryDC::GenerateDC(const std::string& fileName) {
   const gdi::HDC dc = gdi::CreateCompatibleDC(0);
   if (dc < 1) return 0;
-  // The file's own size (never scaled), as a device-independent picture.
-  const gdi::HBITMAP picture = gdi::LoadImage(fileName);
+  // The file's own size (never scaled), as a device-independent picture; nothing draws into it,
+  // so a mask may be held in one bit a pixel.
+  const gdi::HBITMAP picture = gdi::LoadImage(fileName, gdi::PictureForm::kSmallest);
   if (picture == 0) {
     gdi::DeleteDC(dc);
     return 0;

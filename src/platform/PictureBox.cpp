@@ -42,6 +42,11 @@ void PictureBox::setPicture(const QImage& image) {
   if (bitmap != 0) adoptBitmap(bitmap);
 }
 
+void PictureBox::setBlankPicture(int width, int height, uint32_t colour) {
+  const gdi::HBITMAP bitmap = gdi::CreateBitmap(width, height, colour);
+  if (bitmap != 0) adoptBitmap(bitmap);
+}
+
 int PictureBox::ScaleWidth() const {
   return contentsRect().width();
 }

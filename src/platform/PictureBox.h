@@ -21,6 +21,9 @@ class PictureBox : public QFrame {
   bool loadPicture(const std::string& fileName);
   // Makes a copy of the image the box's picture and sizes the box to it.
   void setPicture(const QImage& image);
+  // Makes a width x height picture of one colour (0xRRGGBB) the box's picture and sizes the box
+  // to it.
+  void setBlankPicture(int width, int height, uint32_t colour);
 
   // The device context of the box's surface: what is drawn into it stays until drawn over.
   gdi::HDC hDC() const { return mHDC; }

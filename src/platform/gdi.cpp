@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace gdi {
 namespace {
@@ -18,10 +20,31 @@ constexpr int64_t kMaxPixels = int64_t{1} << 26;
 // No bitmap the loader accepts can be larger than this (64 M pixels at 32 bits plus headers).
 constexpr uint64_t kMaxFileBytes = (uint64_t{1} << 28) + 4096;
 
+// A picture whose every pixel is black or white: one bit a pixel, set for white, the leftmost
+// pixel in the lowest bit, each row starting at a byte of its own.
+struct MonoSurface {
+  int width = 0;
+  int height = 0;
+  size_t stride = 0;  // bytes a row
+  std::vector<uint8_t> bits;
+
+  bool operator==(const MonoSurface&) const = default;
+};
+
+// A bitmap holds its pixels in one of two forms; either may be shared with other bitmaps loaded
+// from the same file, as nothing draws into a loaded picture. Drawing into one, or handing out its
+// pixels for writing, gives it 32-bit pixels of its own first.
 struct Bitmap {
-  Surface surface;
-  HDC selectedIn = 0;        // the context that holds it, or 0
-  bool deleteLater = false;  // DeleteObject came while it was selected
+  std::shared_ptr<Surface> full;            // the pixels, unless they are held in mono
+  std::shared_ptr<const MonoSurface> mono;  // the pixels of a black and white picture
+  HDC selectedIn = 0;                       // the context that holds it, or 0
+  bool deleteLater = false;                 // DeleteObject came while it was selected
+};
+
+// What the last decoding of a file gave, while some bitmap still holds it.
+struct LoadedFile {
+  std::weak_ptr<Surface> full;
+  std::weak_ptr<const MonoSurface> mono;
 };
 
 struct Context {
@@ -33,6 +56,7 @@ struct Context {
 struct Tables {
   std::unordered_map<int32_t, Context> contexts;
   std::unordered_map<int32_t, Bitmap> bitmaps;
+  std::unordered_map<std::string, LoadedFile> loadedFiles;
   int32_t lastHandle = 0;
   int createdDCs = 0;
 };
@@ -63,10 +87,74 @@ bool validSize(int width, int height) {
          int64_t{width} * height <= kMaxPixels;
 }
 
-HBITMAP addBitmap(Surface&& surface) {
+HBITMAP addBitmap(Bitmap&& bitmap) {
   const HBITMAP handle = newHandle();
-  tables().bitmaps.emplace(handle, Bitmap{std::move(surface), 0, false});
+  tables().bitmaps.emplace(handle, std::move(bitmap));
   return handle;
+}
+
+HBITMAP addBitmap(Surface&& surface) {
+  Bitmap bitmap;
+  bitmap.full = std::make_shared<Surface>(std::move(surface));
+  return addBitmap(std::move(bitmap));
+}
+
+Bitmap* selectedBitmap(HDC hdc) {
+  if (hdc == 0) return nullptr;
+  Context* context = findContext(hdc);
+  if (!context || context->selected == 0) return nullptr;
+  return findBitmap(context->selected);
+}
+
+// --- The two forms of a picture ---------------------------------------------------------------
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+bool blackAndWhite(const Surface& surface) {
+  return std::all_of(surface.pixels.begin(), surface.pixels.end(),
+                     [](uint32_t p) { return p == kBlack || p == kWhite; });
+}
+
+MonoSurface narrow(const Surface& surface) {
+  MonoSurface mono;
+  mono.width = surface.width;
+  mono.height = surface.height;
+  mono.stride = (static_cast<size_t>(surface.width) + 7) / 8;
+  mono.bits.assign(mono.stride * static_cast<size_t>(surface.height), 0);
+  for (int y = 0; y < surface.height; ++y)
+    for (int x = 0; x < surface.width; ++x)
+      if (surface.pixels[static_cast<size_t>(y) * surface.width + x] == kWhite)
+        mono.bits[static_cast<size_t>(y) * mono.stride + x / 8] |=
+            static_cast<uint8_t>(1u << (x % 8));
+  return mono;
+}
+
+bool whiteAt(const MonoSurface& mono, int x, int y) {
+  return (mono.bits[static_cast<size_t>(y) * mono.stride + x / 8] >> (x % 8)) & 1u;
+}
+
+Surface widen(const MonoSurface& mono) {
+  Surface surface;
+  surface.width = mono.width;
+  surface.height = mono.height;
+  surface.pixels.resize(static_cast<size_t>(mono.width) * mono.height);
+  for (int y = 0; y < mono.height; ++y)
+    for (int x = 0; x < mono.width; ++x)
+      surface.pixels[static_cast<size_t>(y) * mono.width + x] =
+          whiteAt(mono, x, y) ? kWhite : kBlack;
+  return surface;
+}
+
+// The bitmap's pixels as a 32-bit surface that no other bitmap sees.
+Surface& ownSurface(Bitmap& bitmap) {
+  if (bitmap.mono) {
+    bitmap.full = std::make_shared<Surface>(widen(*bitmap.mono));
+    bitmap.mono.reset();
+  } else if (bitmap.full.use_count() > 1) {
+    bitmap.full = std::make_shared<Surface>(*bitmap.full);
+  }
+  return *bitmap.full;
 }
 
 // Releases the bitmap from its context; a bitmap whose deletion was put off goes now.
@@ -271,6 +359,45 @@ void overlappingRow(uint32_t* dst, const uint32_t* src, int n, uint32_t rop) {
   }
 }
 
+// The eight 32-bit pixels that each byte of a black and white picture stands for.
+struct MonoExpansion {
+  uint32_t pixels[256][8];
+};
+constexpr MonoExpansion kMonoExpansion = [] {
+  MonoExpansion table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int k = 0; k < 8; ++k) table.pixels[byte][k] = (byte >> k) & 1 ? kWhite : kBlack;
+  return table;
+}();
+
+template <uint32_t Rop>
+void combine(uint32_t& d, uint32_t v) {
+  if constexpr (Rop == SRCCOPY)
+    d = v;
+  else if constexpr (Rop == SRCAND)
+    d &= v;
+  else
+    d |= v;
+}
+
+// A row out of a black and white source, from its pixel `first` on. Each source pixel stands for
+// 0xFFFFFFFF or 0xFF000000, so the result is what the 32-bit form gives, bit for bit. Whole bytes
+// go eight pixels at a time, and AND skips the all-white ones (most of a mask) that leave the
+// destination as it is.
+template <uint32_t Rop>
+void monoRow(uint32_t* __restrict dst, const uint8_t* bits, int first, int n) {
+  const auto pixel = [bits](int x) { return kMonoExpansion.pixels[bits[x / 8]][x % 8]; };
+  int i = 0;
+  for (; i < n && (first + i) % 8 != 0; ++i) combine<Rop>(dst[i], pixel(first + i));
+  for (; i + 8 <= n; i += 8) {
+    const uint8_t byte = bits[(first + i) / 8];
+    if (Rop == SRCAND && byte == 0xFF) continue;
+    const uint32_t* v = kMonoExpansion.pixels[byte];
+    for (int k = 0; k < 8; ++k) combine<Rop>(dst[i + k], v[k]);
+  }
+  for (; i < n; ++i) combine<Rop>(dst[i], pixel(first + i));
+}
+
 }  // namespace
 
 HDC CreateCompatibleDC(HDC /*hdc*/) {
@@ -314,12 +441,32 @@ int DeleteDC(HDC hdc) {
   return 1;
 }
 
-HBITMAP LoadImage(const std::string& fileName) {
+HBITMAP LoadImage(const std::string& fileName, PictureForm form) {
   std::vector<uint8_t> bytes;
   if (!readWholeFile(fileName, bytes)) return 0;
   Surface surface;
   if (!decodeBitmap(bytes, surface)) return 0;
-  return addBitmap(std::move(surface));
+  // The file may have changed since it was last read: only the same pixels are shared.
+  LoadedFile& last = tables().loadedFiles[fileName];
+  Bitmap bitmap;
+  if (form == PictureForm::kSmallest && blackAndWhite(surface)) {
+    MonoSurface mono = narrow(surface);
+    std::shared_ptr<const MonoSurface> held = last.mono.lock();
+    if (!held || !(*held == mono)) {
+      held = std::make_shared<const MonoSurface>(std::move(mono));
+      last.mono = held;
+    }
+    bitmap.mono = std::move(held);
+  } else {
+    std::shared_ptr<Surface> held = last.full.lock();
+    if (!held || held->width != surface.width || held->height != surface.height ||
+        held->pixels != surface.pixels) {
+      held = std::make_shared<Surface>(std::move(surface));
+      last.full = held;
+    }
+    bitmap.full = std::move(held);
+  }
+  return addBitmap(std::move(bitmap));
 }
 
 HBITMAP CreateBitmap(int width, int height, uint32_t colour) {
@@ -342,10 +489,17 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels) {
 }
 
 int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop) {
-  Surface* to = SurfaceOf(dst);
-  Surface* from = SurfaceOf(src);
-  if (!to || !from) return 0;
+  Bitmap* toBitmap = selectedBitmap(dst);
+  Bitmap* fromBitmap = selectedBitmap(src);
+  if (!toBitmap || !fromBitmap) return 0;
   if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
+  // The destination first: once it has pixels of its own, a source that shared them no longer
+  // looks like the same surface.
+  Surface* to = &ownSurface(*toBitmap);
+  const MonoSurface* mono = fromBitmap->mono.get();
+  const Surface* from = mono ? nullptr : fromBitmap->full.get();
+  const int fromWidth = mono ? mono->width : from->width;
+  const int fromHeight = mono ? mono->height : from->height;
 
   // Clip in 64 bits so that no position or size can overflow. What is cut off at a negative
   // position on one side moves the origin on the other side by as much.
@@ -370,13 +524,27 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
     h += oy;
     oy = 0;
   }
-  w = std::min({w, int64_t{to->width} - dx, int64_t{from->width} - ox});
-  h = std::min({h, int64_t{to->height} - dy, int64_t{from->height} - oy});
+  w = std::min({w, int64_t{to->width} - dx, int64_t{fromWidth} - ox});
+  h = std::min({h, int64_t{to->height} - dy, int64_t{fromHeight} - oy});
   if (w <= 0 || h <= 0) return 1;
 
   const int n = static_cast<int>(w);
   const int rows = static_cast<int>(h);
   uint32_t* dstRow = to->pixels.data() + dy * to->width + dx;
+  if (mono) {
+    const uint8_t* bits = mono->bits.data() + static_cast<size_t>(oy) * mono->stride;
+    const auto rowsOf = [&](auto row) {
+      for (int r = 0; r < rows; ++r)
+        row(dstRow + r * ptrdiff_t{to->width}, bits + r * mono->stride, static_cast<int>(ox), n);
+    };
+    if (rop == SRCCOPY)
+      rowsOf(monoRow<SRCCOPY>);
+    else if (rop == SRCAND)
+      rowsOf(monoRow<SRCAND>);
+    else
+      rowsOf(monoRow<SRCPAINT>);
+    return 1;
+  }
   const uint32_t* srcRow = from->pixels.data() + oy * from->width + ox;
   const ptrdiff_t dstStride = to->width;
   const ptrdiff_t srcStride = from->width;
@@ -407,11 +575,16 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
 }
 
 Surface* SurfaceOf(HDC hdc) {
-  if (hdc == 0) return nullptr;
-  Context* context = findContext(hdc);
-  if (!context || context->selected == 0) return nullptr;
-  Bitmap* bitmap = findBitmap(context->selected);
-  return bitmap ? &bitmap->surface : nullptr;
+  Bitmap* bitmap = selectedBitmap(hdc);
+  return bitmap ? &ownSurface(*bitmap) : nullptr;
+}
+
+bool SurfaceSize(HDC hdc, int* width, int* height) {
+  const Bitmap* bitmap = selectedBitmap(hdc);
+  if (!bitmap) return false;
+  *width = bitmap->mono ? bitmap->mono->width : bitmap->full->width;
+  *height = bitmap->mono ? bitmap->mono->height : bitmap->full->height;
+  return true;
 }
 
 int LiveDCs() {
@@ -422,6 +595,18 @@ int LiveBitmaps() {
 }
 int CreatedDCs() {
   return tables().createdDCs;
+}
+
+size_t HeldPixelBytes() {
+  std::unordered_set<const void*> counted;
+  size_t bytes = 0;
+  for (const auto& [handle, bitmap] : tables().bitmaps) {
+    const void* pixels =
+        bitmap.mono ? static_cast<const void*>(bitmap.mono.get()) : bitmap.full.get();
+    if (!counted.insert(pixels).second) continue;
+    bytes += bitmap.mono ? bitmap.mono->bits.size() : bitmap.full->pixels.size() * sizeof(uint32_t);
+  }
+  return bytes;
 }
 
 }  // namespace gdi

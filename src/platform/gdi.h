@@ -2,6 +2,7 @@
 // Our stand-in for the platform's device contexts and block transfers: 32-bit pixel surfaces in
 // memory, addressed through small integer handles.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,10 +37,18 @@ int DeleteObject(HGDIOBJ object);
 // Deletes a device context; returns nonzero on success.
 int DeleteDC(HDC hdc);
 
+// How LoadImage may hold a picture. Either way it draws the same, bit for bit.
+enum class PictureForm {
+  kFull,      // 32 bits a pixel, always
+  kSmallest,  // one bit a pixel where every pixel is black or white (a mask), else 32 bits
+};
+
 // Reads a .bmp file at its own size, never scaled: 1-, 4-, 8-bit paletted, 24- and 32-bit
 // (uncompressed, or 32-bit with 8-bit channel masks), bottom-up and top-down. Returns 0 when the
-// file is missing, unreadable, damaged or not such a bitmap.
-HBITMAP LoadImage(const std::string& fileName);
+// file is missing, unreadable, damaged or not such a bitmap. The file is read and decoded at
+// every call; a picture that decodes to the same pixels as one already held from that file shares
+// them (a bitmap drawn into gets pixels of its own first).
+HBITMAP LoadImage(const std::string& fileName, PictureForm form = PictureForm::kFull);
 // A new bitmap of the given size filled with one colour (0xRRGGBB); 0 on failure.
 HBITMAP CreateBitmap(int width, int height, uint32_t colour = 0);
 // A new bitmap holding a copy of the given pixels (0xAARRGGBB or 0x00RRGGBB; the top byte is
@@ -52,13 +61,19 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels);
 int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop);
 
 // The surface selected into a device context, or nullptr: for the toolkit to show a context's
-// pixels and for tests to read them.
+// pixels and for tests to read them. The pointer allows writing, so a bitmap held in one bit a
+// pixel or sharing its pixels gets 32-bit pixels of its own first.
 Surface* SurfaceOf(HDC hdc);
+// The width and height of the bitmap selected into a device context, without touching its
+// pixels; false when there is none.
+bool SurfaceSize(HDC hdc, int* width, int* height);
 
 // How many device contexts and bitmaps are alive (for leak checks in tests and the soak run).
 int LiveDCs();
 int LiveBitmaps();
 // How many device contexts have ever been created: tests count a loader's attempts with it.
 int CreatedDCs();
+// The bytes of pixels that the live bitmaps hold, pixels shared by several counted once.
+size_t HeldPixelBytes();
 
 }  // namespace gdi

@@ -15,6 +15,7 @@
 #include "scores/Cp1252.h"
 #include "scores/ScoresCodec.h"
 #include "scores/ScoresFile.h"
+#include "ui/WindowLayout.h"
 
 namespace {
 
@@ -51,22 +52,31 @@ int twipsToPixels(int twips, int logicalDpi) {
 }  // namespace
 
 frmHiScores::frmHiScores(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmHiScores"));
+  setWindowTitle(QStringLiteral("High Scores"));
+  setWindowIcon(layout::GameIcon());
+  // A fixed single border: a title with the close box only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+}
+
+bool frmHiScores::loadControls() {
+  if (client) return false;
   buildLayout();
   connect(mnuReset, &QAction::triggered, this, &frmHiScores::mnuReset_Click);
   connect(mnuExit, &QAction::triggered, this, &frmHiScores::mnuExit_Click);
   connect(cmdClose, &QPushButton::clicked, this, &frmHiScores::cmdClose_Click);
   Form_Load();
+  return true;
+}
+
+void frmHiScores::setVisible(bool visible) {
+  if (visible) loadControls();
+  QDialog::setVisible(visible);
 }
 
 void frmHiScores::buildLayout() {
-  setObjectName(QStringLiteral("frmHiScores"));
-  setWindowTitle(QStringLiteral("High Scores"));
-  setWindowIcon(art::WindowIcon());
-  // A fixed single border: a title with the close box only.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-
   const int dpiX = logicalDpiX();
   const int dpiY = logicalDpiY();
   const auto place = [dpiX, dpiY](QWidget* w, int left, int top, int width, int height) {
@@ -219,6 +229,8 @@ void frmHiScores::NewHighScore(int32_t NewScore) {
 }
 
 void frmHiScores::displayScores() {
+  // The first need of the labels creates them, and Form_Load fills them.
+  if (loadControls()) return;
   for (std::size_t i = 0; i < kShownSlots; ++i) {
     lblName[i]->setText(QString::number(i + 1) + QLatin1Char('.') +
                         DecodeCp1252(scoreTable[i].entryName));

@@ -29,12 +29,13 @@ class frmHiScores : public QDialog {
   void sort();
   // Enters the score if it beats the tenth, asking for the name; sorts and saves.
   void NewHighScore(int32_t NewScore);
-  // Writes slots 0 to 9 into the twenty labels.
+  // Writes slots 0 to 9 into the twenty labels (creating the controls the first time).
   void displayScores();
 
   ScoreTable scoreTable;
 
-  // --- Controls ---
+  // --- Controls: created the first time they are needed, by displayScores or by showing the
+  // window; until then all null ---
   QMenuBar* menuBar = nullptr;
   QMenu* mnuScores = nullptr;
   QAction* mnuReset = nullptr;
@@ -54,12 +55,15 @@ class frmHiScores : public QDialog {
 
   // Escape and the window's close box end a showing as Close does.
   void reject() override;
+  void setVisible(bool visible) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
+  // Creates the controls and runs Form_Load, unless they exist; true when it created them.
+  bool loadControls();
   void buildLayout();
   void Form_Load();
   void Form_GotFocus();

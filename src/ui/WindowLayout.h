@@ -3,6 +3,7 @@
 // screen's logical DPI turns them into pixels, each value rounded to the nearest pixel with halves
 // to even, as every position of the game is.
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -12,6 +13,8 @@
 #include <QStringList>
 #include <QWidget>
 #include <cmath>
+
+#include "art/WindowArt.h"
 
 namespace layout {
 
@@ -74,6 +77,13 @@ inline void PlacePicture(QLabel* box, const QImage& picture, const QRect& design
       picture.scaled(designed.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
   box->setPixmap(QPixmap::fromImage(scaled));
   box->setGeometry(QRect(designed.topLeft(), scaled.size()));
+}
+
+// The game's window icon, which all its windows carry: drawn once for the whole program and kept
+// by the application.
+inline QIcon GameIcon() {
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(art::WindowIcon());
+  return QApplication::windowIcon();
 }
 
 // The title bar of every game window: a close box but no minimize or maximize button.

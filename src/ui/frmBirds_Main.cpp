@@ -111,7 +111,7 @@ frmBirds_Main::frmBirds_Main(QWidget* parent) : QMainWindow(parent) {
 void frmBirds_Main::buildLayout() {
   setObjectName(QStringLiteral("frmBirds_Main"));
   setWindowTitle(QStringLiteral("The Quelpy Bird Game"));
-  setWindowIcon(art::WindowIcon());
+  setWindowIcon(layout::GameIcon());
   // A fixed single border: a close box, no minimize or maximize button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
@@ -209,13 +209,14 @@ void frmBirds_Main::buildLayout() {
   picScreen = new PictureBox(central);
   picScreen->setObjectName(QStringLiteral("picScreen"));
   picScreen->move(fieldTopLeft);
-  QImage blank(kFieldWidth, kFieldHeight, QImage::Format_RGB32);
-  blank.fill(face.color(QPalette::Button));
-  picScreen->setPicture(blank);
+  picScreen->setBlankPicture(kFieldWidth, kFieldHeight,
+                             face.color(QPalette::Button).rgb() & 0xFFFFFF);
+  // The back buffer starts as a blank surface as large as the field; its landscape is painted only
+  // where the background will not cover it (PaintBufferLandscape).
   PicBuffer = new PictureBox(central);
   PicBuffer->setObjectName(QStringLiteral("PicBuffer"));
   PicBuffer->move(fieldTopLeft);
-  PicBuffer->setPicture(art::GreyLandscape());
+  PicBuffer->setBlankPicture(kFieldWidth, kFieldHeight, 0);
   PicBuffer->hide();
 
   // The designed row of gauges reaches a few twips into the field; at some densities that is a
@@ -264,6 +265,10 @@ void frmBirds_Main::connectHandlers() {
   connect(mnuDecreaseSpeed, &QAction::triggered, this, &frmBirds_Main::mnuDecreaseSpeed_Click);
   connect(mnuSound, &QAction::triggered, this, &frmBirds_Main::mnuSound_Click);
   connect(mnuAbout, &QAction::triggered, this, &frmBirds_Main::mnuAbout_Click);
+}
+
+void frmBirds_Main::PaintBufferLandscape() {
+  PicBuffer->setPicture(art::GreyLandscape());
 }
 
 QString frmBirds_Main::ButtonTag(int number) const {

@@ -64,6 +64,8 @@ public:
   double TwipsPerPixelY() const;
   // Sizes the window so that its outer size (frame, caption and menu included) is the given one.
   void SetOuterSizeTwips(double widthTwips, double heightTwips);
+  // Gives the back buffer its designed first picture, the grey landscape.
+  void PaintBufferLandscape();
 
   // --- Event handlers (game/frmBirds_Main_events.cpp) ---
   // Runs start-up; returns false when the program must end at once (no sound device). A seed

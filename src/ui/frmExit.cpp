@@ -14,7 +14,7 @@
 frmExit::frmExit(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
   setObjectName(QStringLiteral("frmExit"));
   setWindowTitle(QStringLiteral("Exit Game?!"));
-  setWindowIcon(art::WindowIcon());
+  setWindowIcon(layout::GameIcon());
   setFixedSize(layout::TwipsSize(this, 4332, 2784));
 
   Bird1 = new QLabel(this);

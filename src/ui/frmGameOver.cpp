@@ -14,7 +14,7 @@
 frmGameOver::frmGameOver(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
   setObjectName(QStringLiteral("frmGameOver"));
   setWindowTitle(QStringLiteral("Game Over!"));
-  setWindowIcon(art::WindowIcon());
+  setWindowIcon(layout::GameIcon());
   setFixedSize(layout::TwipsSize(this, 4644, 4224));
 
   Bird1 = new QLabel(this);

@@ -41,7 +41,7 @@ QString frmInfo::WebPage() {
 frmInfo::frmInfo(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
   setObjectName(QStringLiteral("frmInfo"));
   setWindowTitle(QStringLiteral("About The Quelpy Bird Game!"));
-  setWindowIcon(art::WindowIcon());
+  setWindowIcon(layout::GameIcon());
   setFixedSize(layout::TwipsSize(this, 5436, 5916));
 
   QPoint hotSpot;

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 
 #include "GameFixture.h"
+#include "art/WindowArt.h"
 #include "platform/audio.h"
 
 namespace gametest {
@@ -88,6 +89,19 @@ TEST_F(MissingBackground, IsReportedByNameAndPlayGoesOnOnAFullField) {
   Tick(10);
   EXPECT_EQ(modGame::gameState, modGame::kRunning);
   EXPECT_EQ(modGame::score, 2);
+}
+
+// The back buffer's landscape is all the field has under the birds when nothing clears it.
+TEST_F(MissingBackground, TheFieldShowsTheBackBuffersLandscapeUnderTheTitle) {
+  Tick();
+  const std::vector<uint32_t> field = FieldPixels();
+  const QImage landscape = art::GreyLandscape().convertToFormat(QImage::Format_RGB32);
+  int same = 0, looked = 0;
+  for (int y = 50; y < 400; y += 50)
+    for (int x = 10; x < 600; x += 50, ++looked)
+      same += field[static_cast<size_t>(y) * 600 + x] == landscape.pixel(x, y);
+  // A bird may cover a few of the places.
+  EXPECT_GT(same, looked * 3 / 4);
 }
 
 class MissingPointer : public GameTest {

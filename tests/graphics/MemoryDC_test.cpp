@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -161,6 +162,28 @@ TEST_F(MemoryDCTest, AFailedObjectTriesAgainOnTheNextLoad) {
   EXPECT_EQ(gdi::CreatedDCs() - created, 1);
   EXPECT_EQ(messages.count(kFailure), 2);
   EXPECT_EQ(picture.Xsize(), 13);
+}
+
+// As the explosions are: two objects from one file, each load reading it and reporting alone.
+TEST_F(MemoryDCTest, TwoObjectsFromOneFileEachReadItAndAMissingOneIsReportedAtEachLoad) {
+  const std::string path = picture("explosion1.bmp", 4, 3);
+  MemoryDC left, right;
+  left.load(path, 4, 3);
+  right.load(path, 4, 3);
+  ASSERT_GT(left.HDC(), 0);
+  ASSERT_GT(right.HDC(), 0);
+  EXPECT_NE(left.HDC(), right.HDC());
+  EXPECT_EQ(gdi::SurfaceOf(right.HDC())->pixels, gdi::SurfaceOf(left.HDC())->pixels);
+
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+  for (const char* facing : {"left", "right"}) {
+    SCOPED_TRACE(facing);
+    MemoryDC again;
+    const int before = messages.count(kFailure);
+    again.load(path, 4, 3);
+    EXPECT_EQ(again.HDC(), 0) << "the pixels still held elsewhere do not stand in for the file";
+    EXPECT_EQ(messages.count(kFailure), before + 1);
+  }
 }
 
 TEST_F(MemoryDCTest, GenerateDCLeavesTheFieldsAlone) {

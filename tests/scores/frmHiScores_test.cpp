@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -657,8 +658,46 @@ TEST_F(HiScoresTest, WindowIsLaidOutInTwipsAtTheScreensDensity) {
   }
 }
 
+TEST_F(HiScoresTest, ControlsAreMadeAtTheirFirstNeedAndShowTheTableAtOnce) {
+  struct Way {
+    const char* what;
+    std::function<void(frmHiScores&)> need;
+  };
+  const std::vector<Way> ways = {
+      {"displayScores", [](frmHiScores& form) { form.displayScores(); }},
+      {"showing", [](frmHiScores& form) { form.show(); }},
+      {"a modal showing",
+       [](frmHiScores& form) {
+         WhenModal([&form](QWidget*) {
+           ASSERT_NE(form.lblName[0], nullptr);
+           EXPECT_EQ(form.lblName[0]->text(), QStringLiteral("1.Ann Archer"));
+           form.cmdClose->click();
+         });
+         form.exec();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    writeFile(scoresPath(), validFileOf(sampleRows()));
+    frmHiScores form;
+    form.LoadScores();
+    EXPECT_EQ(form.lblName[0], nullptr) << "a valid file needs no label";
+    EXPECT_EQ(form.cmdClose, nullptr);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("High Scores"));
+    EXPECT_FALSE(form.windowIcon().isNull());
+    way.need(form);
+    ASSERT_NE(form.lblName[9], nullptr);
+    EXPECT_EQ(names(form)[0], QStringLiteral("1.Ann Archer"));
+    EXPECT_EQ(scores(form)[0], QStringLiteral("900"));
+    EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1) << "made once";
+    form.displayScores();
+    EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1) << "and only once";
+  }
+}
+
 TEST_F(HiScoresTest, DisplayScoresFillsTheTwentyLabels) {
   frmHiScores form;
+  form.displayScores();
   EXPECT_EQ(form.lblName[9]->text(), QStringLiteral("10.")) << "Form_Load shows the empty table";
   std::vector<Row> rows = sampleRows();
   rows[3] = {"<i>&amp;</i>", -2147483647 - 1};
