@@ -190,11 +190,19 @@ TEST_F(ScoresFileTest, LinkIsWrittenThroughAndKept) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
   EXPECT_EQ(readFile(target), OverlayBytes(freshFile(), longFile()));
 
-  // A link to nowhere is reported, and stays.
+  // A link to nowhere whose folder exists gets its file made there, and stays a link; one whose
+  // folder is missing is reported.
   ASSERT_EQ(::unlink(scoresPath().c_str()), 0);
-  ASSERT_EQ(::symlink((target + ".gone").c_str(), scoresPath().c_str()), 0);
+  ASSERT_EQ(::symlink((target + ".new").c_str(), scoresPath().c_str()), 0);
+  EXPECT_FALSE(WriteScoresFile(scoresPath(), freshFile()));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
+  EXPECT_EQ(readFile(target + ".new"), freshFile());
+
+  ASSERT_EQ(::unlink(scoresPath().c_str()), 0);
+  ASSERT_EQ(::symlink((target + ".gone/scores.dat").c_str(), scoresPath().c_str()), 0);
   const auto error = WriteScoresFile(scoresPath(), freshFile());
   ASSERT_TRUE(error);
   EXPECT_EQ(error->number, ENOENT);
   EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target + ".gone")));
 }
