@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/FileLock.h"
+#include "platform/UserFolders.h"
 
 #include "ScoresFixtures.h"
 #include "scores/ScoresCodec.h"
@@ -103,6 +104,30 @@ TEST_F(ScoresFileTest, PathsFollowTheProgramFolder) {
   toolkit::SetProgramFolder(notAFolder);
   EXPECT_EQ(ScoresFilePaths().readPath, notAFolder + "/scores.dat");
   EXPECT_EQ(ScoresFilePaths().writePath, appDataScoresPath());
+}
+
+TEST_F(ScoresFileTest, WithoutAnyHomeOnlyTheProgramFolderIsUsed) {
+  // Never the root's ".local": with HOME unset and no home in the password database, a program
+  // folder that cannot be written leaves nowhere to save.
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+  qunsetenv("HOME");
+  qputenv("XDG_DATA_HOME", "relative/share");
+  userfolders::SetAccountHomeLookup([] { return std::string(); });
+  const std::string notAFolder = folder() + "/game.bin";
+  writeFile(notAFolder, "x");
+  toolkit::SetProgramFolder(notAFolder);
+  const ScoresFileLocation where = ScoresFilePaths();
+  userfolders::SetAccountHomeLookup([this] { return folder(); });
+  const ScoresFileLocation accountHome = ScoresFilePaths();
+  userfolders::SetAccountHomeLookup({});
+  qputenv("HOME", oldHome);
+  oldXdg.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldXdg);
+  EXPECT_EQ(where.readPath, notAFolder + "/scores.dat");
+  EXPECT_EQ(where.writePath, "");
+  EXPECT_EQ(accountHome.writePath,
+            folder() + "/.local/share/" + QCoreApplication::applicationName().toStdString() +
+                "/scores.dat");
 }
 
 TEST_F(ScoresFileTest, ReadOnlyFolderIsNotWritten) {
