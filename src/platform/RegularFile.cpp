@@ -50,9 +50,8 @@ std::string folderOf(const std::string& path) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -69,24 +68,36 @@ PathStatus StatPath(const std::string& path) {
 
 std::string KindName(FileKind kind) {
   switch (kind) {
-    case FileKind::Missing: return "missing";
-    case FileKind::Regular: return "a regular file";
-    case FileKind::Folder: return "a folder";
-    case FileKind::Fifo: return "a named pipe (FIFO)";
-    case FileKind::CharacterDevice: return "a character device";
-    case FileKind::BlockDevice: return "a block device";
-    case FileKind::Socket: return "a socket";
-    case FileKind::Other: break;
+    case FileKind::Missing:
+      return "missing";
+    case FileKind::Regular:
+      return "a regular file";
+    case FileKind::Folder:
+      return "a folder";
+    case FileKind::Fifo:
+      return "a named pipe (FIFO)";
+    case FileKind::CharacterDevice:
+      return "a character device";
+    case FileKind::BlockDevice:
+      return "a block device";
+    case FileKind::Socket:
+      return "a socket";
+    case FileKind::Other:
+      break;
   }
   return "not a regular file";
 }
 
 int KindError(FileKind kind) {
   switch (kind) {
-    case FileKind::Missing: return ENOENT;
-    case FileKind::Regular: return 0;
-    case FileKind::Folder: return EISDIR;
-    default: return EINVAL;
+    case FileKind::Missing:
+      return ENOENT;
+    case FileKind::Regular:
+      return 0;
+    case FileKind::Folder:
+      return EISDIR;
+    default:
+      return EINVAL;
   }
 }
 
@@ -95,7 +106,8 @@ int FollowLinks(const std::string& path, std::string& target) {
   for (int hop = 0; hop < kMostLinks; ++hop) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) {
-      // A link to nowhere ends at the file it names; what is wrong on the way shows when it is used.
+      // A link to nowhere ends at the file it names; what is wrong on the way shows when it is
+      // used.
       return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
     }
     if (!S_ISLNK(st.st_mode)) return 0;

@@ -22,9 +22,9 @@ ScoresFileError errorFor(const char* doing, const std::string& path, int number)
 
 // Something other than a regular file in the file's place: say what it is.
 ScoresFileError kindErrorFor(const char* doing, const std::string& path, FileKind kind) {
-  return {std::string(doing) + " \"" + path + "\": it is " + KindName(kind) +
-              ", not a regular file",
-          KindError(kind)};
+  return {
+      std::string(doing) + " \"" + path + "\": it is " + KindName(kind) + ", not a regular file",
+      KindError(kind)};
 }
 
 std::string folderOf(const std::string& path) {

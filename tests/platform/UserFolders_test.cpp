@@ -17,8 +17,8 @@ namespace {
 class Variable {
  public:
   Variable(const char* name, std::optional<QByteArray> value)
-      : mName(name), mOld(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                          : std::nullopt) {
+      : mName(name),
+        mOld(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
     value ? qputenv(name, *value) : qunsetenv(name);
   }
   ~Variable() { mOld ? qputenv(mName, *mOld) : qunsetenv(mName); }

@@ -15,10 +15,9 @@
 #include <cstring>
 #include <functional>
 
+#include "ScoresFixtures.h"
 #include "platform/FileLock.h"
 #include "platform/UserFolders.h"
-
-#include "ScoresFixtures.h"
 #include "scores/ScoresCodec.h"
 
 using namespace fixtures;
@@ -125,9 +124,9 @@ TEST_F(ScoresFileTest, WithoutAnyHomeOnlyTheProgramFolderIsUsed) {
   oldXdg.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldXdg);
   EXPECT_EQ(where.readPath, notAFolder + "/scores.dat");
   EXPECT_EQ(where.writePath, "");
-  EXPECT_EQ(accountHome.writePath,
-            folder() + "/.local/share/" + QCoreApplication::applicationName().toStdString() +
-                "/scores.dat");
+  EXPECT_EQ(accountHome.writePath, folder() + "/.local/share/" +
+                                       QCoreApplication::applicationName().toStdString() +
+                                       "/scores.dat");
 }
 
 TEST_F(ScoresFileTest, ReadOnlyFolderIsNotWritten) {
@@ -383,17 +382,23 @@ TEST_F(ScoresFileTest, WrittenInPlaceWhereAReplaceWouldChangeWhatTheFileIs) {
   };
   const std::string other = folder() + "/other-name";
   const std::vector<Case> cases = {
-      {"another hard link to the file", [&](const std::string& path, std::string&) {
+      {"another hard link to the file",
+       [&](const std::string& path, std::string&) {
          return ::link(path.c_str(), other.c_str()) == 0;
-       }, true},
-      {"a folder that cannot be written", [&](const std::string&, std::string& why) {
+       },
+       true},
+      {"a folder that cannot be written",
+       [&](const std::string&, std::string& why) {
          why = "permissions do not stop root";
          return permissionsApply() && ::chmod(folder().c_str(), 0555) == 0;
-       }, true},
-      {"another owner, which only root can keep", [&](const std::string& path, std::string& why) {
+       },
+       true},
+      {"another owner, which only root can keep",
+       [&](const std::string& path, std::string& why) {
          why = "only root can give a file away";
          return !permissionsApply() && ::chown(path.c_str(), 4321, 4321) == 0;
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -428,8 +433,8 @@ TEST_F(ScoresFileTest, WrittenInPlaceWhereAReplaceWouldChangeWhatTheFileIs) {
 TEST_F(ScoresFileTest, StaleTemporariesAreRemovedAndNothingElse) {
   const std::vector<std::string> stale = {"scores.dat.tmp-123-0", "scores.dat.tmp-4000000-99"};
   const std::vector<std::string> kept = {"scores.dat.tmp-12x-0", "scores.dat.tmp-1",
-                                         "scores.dat.tmp-", "scores.dat.bak",
-                                         "other.dat.tmp-1-0", "scores.dat.tmp-1-0.keep"};
+                                         "scores.dat.tmp-",      "scores.dat.bak",
+                                         "other.dat.tmp-1-0",    "scores.dat.tmp-1-0.keep"};
   writeFile(scoresPath(), freshFile());
   for (const auto& name : stale) writeFile(folder() + "/" + name, "half a table");
   for (const auto& name : kept) writeFile(folder() + "/" + name, "not ours");

@@ -665,18 +665,29 @@ TEST_F(HiScoresTest, ChangeIsMergedIntoWhatAnotherCopySavedMeanwhile) {
   const std::vector<Row> s = sampleRows();
   const Row noOne{"No One", 0};
   const std::vector<Case> cases = {
-      {"both entries are kept", enter("Alice", 1000), enter("Bob", 800),
-       {{"Alice", 1000}, s[0], {"Bob", 800}, s[1], s[2], s[3], s[4], s[5], s[6], s[7]}, s[8]},
-      {"an entry that no longer enters is left out", enter("Alice", 1000), enter("Bob", 20),
-       {{"Alice", 1000}, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]}, {"Bob", 20}},
-      {"an entry after a reset", reset, enter("Bob", 800),
-       {{"Bob", 800}, noOne, noOne, noOne, noOne, noOne, noOne, noOne, noOne, noOne}, noOne},
+      {"both entries are kept",
+       enter("Alice", 1000),
+       enter("Bob", 800),
+       {{"Alice", 1000}, s[0], {"Bob", 800}, s[1], s[2], s[3], s[4], s[5], s[6], s[7]},
+       s[8]},
+      {"an entry that no longer enters is left out",
+       enter("Alice", 1000),
+       enter("Bob", 20),
+       {{"Alice", 1000}, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]},
+       {"Bob", 20}},
+      {"an entry after a reset",
+       reset,
+       enter("Bob", 800),
+       {{"Bob", 800}, noOne, noOne, noOne, noOne, noOne, noOne, noOne, noOne, noOne},
+       noOne},
       {"a reset keeps the spare slot that the other copy saved",
        [](frmHiScores& form) {
          form.scoreTable[10] = {"Spare", -7};
          form.SaveScores();
        },
-       reset, std::vector<Row>(10, noOne), {"Spare", -7}},
+       reset,
+       std::vector<Row>(10, noOne),
+       {"Spare", -7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -733,8 +744,8 @@ TEST_F(HiScoresTest, SaveFailsWhenAnotherCopyKeepsTheLock) {
   ASSERT_EQ(boxes.all().size(), 1u);
   const QString text = boxes.all()[0].text;
   EXPECT_TRUE(kSaveFailure.match(text).hasMatch()) << text.toStdString();
-  EXPECT_TRUE(text.startsWith(QStringLiteral("Could not save \"") +
-                              QString::fromStdString(scoresPath())))
+  EXPECT_TRUE(
+      text.startsWith(QStringLiteral("Could not save \"") + QString::fromStdString(scoresPath())))
       << text.toStdString();
   EXPECT_TRUE(text.endsWith(QStringLiteral("Error Number: ") + QString::number(EWOULDBLOCK)));
   EXPECT_EQ(form.scoreTable[0], (ScoreEntry{"Max", 1000})) << "the table in memory is kept";
@@ -760,16 +771,16 @@ TEST_F(HiScoresTest, OddFileInPlaceIsReportedAndStartUpFinishes) {
     const char* named;
   };
   const std::string node = folder() + "/node";
-  for (const Case& c : {Case{"a FIFO", [&] { return ::mkfifo(scoresPath().c_str(), 0666); },
-                             "a named pipe (FIFO)"},
-                        Case{"a link to a device",
-                             [&] {
-                               if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-                                 return -1;
-                               }
-                               return ::symlink(node.c_str(), scoresPath().c_str());
-                             },
-                             "a character device"}}) {
+  for (const Case& c :
+       {Case{"a FIFO", [&] { return ::mkfifo(scoresPath().c_str(), 0666); }, "a named pipe (FIFO)"},
+        Case{"a link to a device",
+             [&] {
+               if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 return -1;
+               }
+               return ::symlink(node.c_str(), scoresPath().c_str());
+             },
+             "a character device"}}) {
     SCOPED_TRACE(c.what);
     boxes.clear();
     QFile::remove(QString::fromStdString(scoresPath()));

@@ -52,9 +52,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const QuitSignals quitSignals;
   toolkit::SetProgramFolder(argv[1]);
-  toolkit::SetMsgBoxHook([](const QString& text, int, const QString&) {
-    say("message " + text.toStdString());
-  });
+  toolkit::SetMsgBoxHook(
+      [](const QString& text, int, const QString&) { say("message " + text.toStdString()); });
   frmHiScores form;
   form.LoadScores();
   say("loaded");
