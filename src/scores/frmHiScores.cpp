@@ -198,30 +198,41 @@ void frmHiScores::reportFileError(const ScoresFileError& error) {
 
 void frmHiScores::LoadScores() {
   const ScoresFileLocation where = ScoresFilePaths();
-  // The read and the resets it may need are one change: no other copy saves in between, and a
-  // temporary file that is there now was left by a copy that was killed while saving.
-  ScoresFileLock lock(where.writePath);
-  const LockLent lent(mHeldLock, lock);
-  if (lock.held()) RemoveStaleTemporaries(where.writePath);
-  ScoresFileContents contents;
-  if (const auto error = ReadScoresFile(where.readPath, contents)) {
+  std::optional<ScoresFileError> readError;
+  bool invalid = false;
+  bool checksumZero = false;
+  {
+    // The read and the reset it may need are one change: no other copy saves in between, and a
+    // temporary file that is there now was left by a copy that was killed while saving. A message
+    // waits for the player, so it comes once the lock is released.
+    ScoresFileLock lock(where.writePath);
+    const LockLent lent(mHeldLock, lock);
+    if (lock.held()) RemoveStaleTemporaries(where.writePath);
+    ScoresFileContents contents;
+    readError = ReadScoresFile(where.readPath, contents);
+    if (!readError) {
+      const ParsedScores parsed = ParseScores(contents.bytes);
+      scoreTable = parsed.table;
+      mKnownTable = scoreTable;
+      invalid = parsed.storedChecksum != ScoresChecksum();
+      checksumZero = parsed.storedChecksum == 0;
+      if (invalid || checksumZero) mnuReset_Click();
+    }
+  }
+  if (readError) {
     // A file that exists but cannot be read is no empty file: resetting would save over it. The
     // game goes on with a fresh table in memory, and the file is left as it is.
     for (std::size_t slot = 0; slot < kShownSlots; ++slot) scoreTable[slot] = {kResetName, 0};
     scoreTable[kShownSlots] = {};
     displayScores();
-    reportFileError(*error);
+    reportFileError(*readError);
     return;
   }
-  const ParsedScores parsed = ParseScores(contents.bytes);
-  scoreTable = parsed.table;
-  mKnownTable = scoreTable;
-  if (parsed.storedChecksum != ScoresChecksum()) {
-    mnuReset_Click();
+  if (invalid) {
     toolkit::MsgBox(QStringLiteral("Invalid Scores file! Scores reset."), toolkit::vbCritical);
   }
-  // A new file, and a damaged one that happens to sum right while its checksum reads 0.
-  if (parsed.storedChecksum == 0) mnuReset_Click();
+  // A damaged file that happens to sum right while its checksum reads 0 is reset once more.
+  if (invalid && checksumZero) mnuReset_Click();
 }
 
 void frmHiScores::SaveScores() {

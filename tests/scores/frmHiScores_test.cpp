@@ -752,6 +752,30 @@ TEST_F(HiScoresTest, SaveFailsWhenAnotherCopyKeepsTheLock) {
   EXPECT_EQ(readFile(scoresPath()), validFileOf(sampleRows()));
 }
 
+TEST_F(HiScoresTest, StartUpMessagesWaitForThePlayerWithoutHoldingTheLock) {
+  // While "Invalid Scores file!" or an unreadable file's message is up, another copy can save.
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "invalid");
+    QFile::remove(QString::fromStdString(scoresPath()));
+    if (unreadable) {
+      ASSERT_TRUE(QDir().mkdir(QString::fromStdString(scoresPath())));
+    } else {
+      writeFile(scoresPath(), fileOf(sampleRows(), 1));
+    }
+    std::vector<FileLock::Outcome> otherCopy;
+    toolkit::SetMsgBoxHook([&](const QString&, int, const QString&) {
+      FileLock lock;
+      int error = 0;
+      otherCopy.push_back(
+          lock.lock(scoresPath() + ".lock", false, std::chrono::milliseconds(0), error));
+    });
+    frmHiScores form;
+    form.LoadScores();
+    toolkit::SetMsgBoxHook({});
+    EXPECT_EQ(otherCopy, std::vector<FileLock::Outcome>{FileLock::Outcome::Held});
+  }
+}
+
 TEST_F(HiScoresTest, StartUpRemovesWhatAKilledSaveLeft) {
   writeFile(scoresPath(), validFileOf(sampleRows()));
   writeFile(scoresPath() + ".tmp-999999-0", validFileOf(sampleRows()).substr(0, 40));
