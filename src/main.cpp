@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "platform/QuitSignals.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
@@ -55,6 +56,7 @@ int RunGame(QApplication& app, std::optional<uint32_t> seed) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quelpy-bird-game"));
+  const QuitSignals quitSignals;  // SIGINT, SIGTERM and SIGHUP leave through the event loop
   std::optional<uint32_t> seed;
   if (!ParseSeed(app, &seed)) return 2;
   int result = 1;

@@ -1,86 +1,91 @@
 #include "scores/ScoresFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
-#include <vector>
 
+#include "platform/RegularFile.h"
+#include "platform/UserFolders.h"
 #include "platform/toolkit.h"
 #include "scores/ScoresCodec.h"
 
 namespace {
 
 constexpr const char* kFileName = "/scores.dat";
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr const char* kLockSuffix = ".lock";
 
 ScoresFileError errorFor(const char* doing, const std::string& path, int number) {
   return {std::string(doing) + " \"" + path + "\": " + std::strerror(number), number};
 }
 
+// Something other than a regular file in the file's place: say what it is.
+ScoresFileError kindErrorFor(const char* doing, const std::string& path, FileKind kind) {
+  return {
+      std::string(doing) + " \"" + path + "\": it is " + KindName(kind) + ", not a regular file",
+      KindError(kind)};
+}
+
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
 bool isWritableFolder(const std::string& folder) {
-  struct stat st {};
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         ::access(folder.c_str(), W_OK) == 0;
+  return StatPath(folder).kind == FileKind::Folder && CanWriteFolder(folder);
 }
 
-// write() until every byte is out: a short count is not yet a failure, the next call reports it.
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+bool isOutOfSpace(int error) {
+  return error == ENOSPC || error == EDQUOT;
 }
 
-// Copies the old file's bytes from offset on to fd; errno tells a failure.
-bool copyTail(const std::string& oldPath, off_t offset, int fd, int& failure) {
-  const int in = ::open(oldPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    failure = errno;
-    return false;
+struct ReplaceResult {
+  int error = 0;
+  bool writeInPlace = false;  // the replace cannot be done, but writing in place may
+};
+
+// The new bytes, then the old file's data beyond them, in a temporary file that takes the old
+// one's place by rename.
+ReplaceResult replaceFile(const std::string& path, std::string_view newBytes,
+                          const PathStatus* old) {
+  RegularFile temp;
+  std::string tempPath;
+  if (const int error = CreateTemporaryBeside(path, temp, tempPath)) return {error, false};
+  const auto newSize = static_cast<int64_t>(newBytes.size());
+  int error = temp.writeAt(newBytes, 0);
+  if (error == 0 && old && old->size > newSize) {
+    RegularFile source;
+    error = source.open(path, RegularFile::Access::Read);
+    if (error == 0) error = temp.copyDataFrom(source, newSize, old->size);
+    if (error == 0) error = temp.resize(old->size);
   }
-  std::vector<char> chunk(kChunkBytes);
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::pread(in, chunk.data(), chunk.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (!writeAll(fd, chunk.data(), static_cast<std::size_t>(n))) {
-      failure = errno;
-      ok = false;
-      break;
-    }
-    offset += n;
+  bool ownerKept = true;
+  if (error == 0 && old) {
+    error = temp.keepOwnerOf(*old);
+    ownerKept = error == 0;
+    if (error == 0) error = temp.keepModeOf(*old);
   }
-  ::close(in);
-  return ok;
+  if (error == 0) error = temp.sync();
+  if (const int closed = temp.close(); error == 0) error = closed;
+  if (error == 0) error = RenameFile(tempPath, path);
+  if (error != 0) {
+    RemoveFile(tempPath);
+    // In place the file keeps its owner, and needs no room beyond what it has.
+    const bool fits = old && newSize <= old->size;
+    return {error, old && (!ownerKept || (isOutOfSpace(error) && fits))};
+  }
+  if (const int synced = SyncFolder(folderOf(path))) return {synced, false};
+  return {};
 }
 
-// A new file beside the target. A save removes its temporary file or renames it, so a name is
-// taken only by a process that died while saving; the next free number is used then.
-int createTemporary(const std::string& path, std::string& tempPath) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
+int writeInPlace(const std::string& path, std::string_view newBytes) {
+  RegularFile file;
+  if (const int error = file.open(path, RegularFile::Access::Write)) return error;
+  int error = file.writeAt(newBytes, 0);
+  if (error == 0) error = file.sync();
+  if (const int closed = file.close(); error == 0) error = closed;
+  return error;
 }
 
 }  // namespace
@@ -101,41 +106,30 @@ ScoresFileLocation ScoresFilePaths() {
   const std::string folder = toolkit::ProgramFolder();
   // An installed game keeps its scores in the user's data folder even where its own folder could
   // be written (a prefix in the user's home).
-  return ChooseScoresFileLocation(
-      folder, !toolkit::RunsInstalled() && isWritableFolder(folder),
-      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString());
+  return ChooseScoresFileLocation(folder, !toolkit::RunsInstalled() && isWritableFolder(folder),
+                                  userfolders::AppDataFolder());
 }
 
 std::optional<ScoresFileError> ReadScoresFile(const std::string& path, ScoresFileContents& out) {
   out = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // No file, or a folder on the way that is none: the table starts empty.
-    if (errno == ENOENT || errno == ENOTDIR) {
-      out.missing = true;
-      return std::nullopt;
-    }
-    return errorFor("Could not open", path, errno);
+  RegularFile file;
+  FileKind kind = FileKind::Missing;
+  const int opened = file.open(path, RegularFile::Access::Read, &kind);
+  // No file, or a folder on the way that is none: the table starts empty.
+  if (opened == ENOENT || opened == ENOTDIR) {
+    out.missing = true;
+    return std::nullopt;
   }
+  if (kind != FileKind::Regular && kind != FileKind::Missing) {
+    return kindErrorFor("Could not open", path, kind);
+  }
+  if (opened != 0) return errorFor("Could not open", path, opened);
   std::string bytes;
-  while (bytes.size() < kMaxScoresFileBytes) {
-    const std::size_t have = bytes.size();
-    bytes.resize(have + std::min(kChunkBytes, kMaxScoresFileBytes - have));
-    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (n < 0 && errno == EINTR) {
-      bytes.resize(have);
-      continue;
-    }
-    if (n < 0) {
-      const int failure = errno;
-      ::close(fd);
-      return errorFor("Could not read", path, failure);
-    }
-    bytes.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) break;
+  if (const int error = file.readUpTo(kMaxScoresFileBytes, bytes)) {
+    return errorFor("Could not read", path, error);
   }
   // Everything needed is in hand; a failing close of a file opened for reading loses nothing.
-  ::close(fd);
+  file.close();
   out.bytes = std::move(bytes);
   return std::nullopt;
 }
@@ -145,57 +139,72 @@ std::optional<ScoresFileError> WriteScoresFile(const std::string& linkOrPath,
   if (linkOrPath.empty()) {
     return ScoresFileError{"There is no folder where the scores file can be kept", ENOENT};
   }
-  // A scores.dat that is a link (to a synced folder, say) is written where it points: the rename
-  // replaces that file and keeps the link.
-  std::string path = linkOrPath;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(path, ec);
-    if (ec) return errorFor("Could not save", linkOrPath, ec.value());
-    path = target.string();
+  // A scores.dat that is a link (to a synced folder, say) is written where it points: the file
+  // there is replaced or written, and the link stays.
+  std::string path;
+  if (const int error = FollowLinks(linkOrPath, path)) {
+    return errorFor("Could not save", linkOrPath, error);
   }
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (ec) return errorFor("Could not create the folder of", path, ec.value());
-
-  struct stat old {};
-  const bool hadOld = ::stat(path.c_str(), &old) == 0;
-  if (!hadOld && errno != ENOENT) return errorFor("Could not save", path, errno);
-  if (hadOld) {
-    if (S_ISDIR(old.st_mode)) return errorFor("Could not save", path, EISDIR);
-    // The rename would replace a file that its owner made read-only; an in-place write would not.
-    if (::access(path.c_str(), W_OK) != 0) return errorFor("Could not save", path, errno);
+  if (path == linkOrPath) {
+    if (const int error = CreateFolders(folderOf(path))) {
+      return errorFor("Could not create the folder of", path, error);
+    }
   }
 
-  std::string tempPath;
-  const int fd = createTemporary(path, tempPath);
-  if (fd < 0) return errorFor("Could not save", path, errno);
-  int failure = 0;
-  bool ok = writeAll(fd, newBytes.data(), newBytes.size());
-  if (!ok) failure = errno;
-  if (ok && hadOld && old.st_size > static_cast<off_t>(newBytes.size())) {
-    ok = copyTail(path, static_cast<off_t>(newBytes.size()), fd, failure);
+  const PathStatus old = StatPath(path);
+  if (old.error != 0) return errorFor("Could not save", path, old.error);
+  if (old.kind == FileKind::Missing) {
+    if (const int error = replaceFile(path, newBytes, nullptr).error) {
+      return errorFor("Could not save", path, error);
+    }
+    return std::nullopt;
   }
-  if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) {
-    ok = false;
-    failure = errno;
+  if (old.kind != FileKind::Regular) return kindErrorFor("Could not save", path, old.kind);
+  // A file that its owner made read-only is not replaced either.
+  if (!CanWriteFile(path)) return errorFor("Could not save", path, errno);
+
+  if (CanWriteFolder(folderOf(path)) && old.hardLinks == 1) {
+    const ReplaceResult replaced = replaceFile(path, newBytes, &old);
+    if (replaced.error == 0) return std::nullopt;
+    if (!replaced.writeInPlace) return errorFor("Could not save", path, replaced.error);
   }
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok && ::rename(tempPath.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    return errorFor("Could not save", path, failure);
+  if (const int error = writeInPlace(path, newBytes)) {
+    return errorFor("Could not save", path, error);
   }
   return std::nullopt;
+}
+
+ScoresFileLock::ScoresFileLock(const std::string& path) {
+  std::string target;
+  if (path.empty() || FollowLinks(path, target) != 0) return;
+  if (target == path) CreateFolders(folderOf(target));
+  int error = 0;
+  FileLock::Outcome outcome = mLock.lock(target + kLockSuffix, true, kScoresLockWait, error);
+  // A folder where no lock file can be made: the file itself, which is then written in place.
+  if (outcome == FileLock::Outcome::NoFile) {
+    outcome = mLock.lock(target, false, kScoresLockWait, error);
+  }
+  if (outcome == FileLock::Outcome::Busy) {
+    mFailure = ScoresFileError{"Could not save \"" + target +
+                                   "\": another copy of the game kept it locked for " +
+                                   std::to_string(kScoresLockWait.count() / 1000) + " seconds",
+                               error};
+  }
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  std::string target;
+  if (path.empty() || FollowLinks(path, target) != 0) return;
+  RemoveTemporaries(folderOf(target), std::filesystem::path(target).filename().string());
+}
+
+std::optional<ScoreTable> ChangedScoresTable(const std::string& path,
+                                             const std::optional<ScoreTable>& known) {
+  ScoresFileContents contents;
+  if (path.empty() || ReadScoresFile(path, contents) || contents.missing) return std::nullopt;
+  const ParsedScores parsed = ParseScores(contents.bytes);
+  const bool valid =
+      parsed.storedChecksum != 0 && parsed.storedChecksum == ChecksumOf(parsed.table);
+  if (!valid || (known && *known == parsed.table)) return std::nullopt;
+  return parsed.table;
 }

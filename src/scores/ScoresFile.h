@@ -1,9 +1,13 @@
 #pragma once
 // Where scores.dat lives, and reading and writing it with every failure reported.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/FileLock.h"
+#include "scores/ScoreEntry.h"
 
 struct ScoresFileLocation {
   std::string readPath;   // the file LoadScores reads
@@ -17,7 +21,7 @@ ScoresFileLocation ChooseScoresFileLocation(const std::string& programFolder,
                                             bool programFolderWritable,
                                             const std::string& appDataFolder);
 // The location for this run: the program's folder (toolkit::ProgramFolder) and the application's
-// data folder (QStandardPaths::AppDataLocation).
+// data folder (userfolders::AppDataFolder).
 ScoresFileLocation ScoresFilePaths();
 
 // A failure of the operating system: what went wrong and its errno value.
@@ -32,12 +36,50 @@ struct ScoresFileContents {
 };
 
 // Reads the file (opened for reading only, so a read-only file reads as well as any). A missing
-// file is not an error; a file that cannot be opened or read is, and its bytes are not used.
+// file is not an error; a file that cannot be opened or read is, and its bytes are not used. Only
+// a regular file is opened: anything else in its place is reported as what it is.
 std::optional<ScoresFileError> ReadScoresFile(const std::string& path, ScoresFileContents& out);
 
-// Writes newBytes over the file from its first byte without shortening it, as an in-place write
-// would leave it, but through a temporary file beside it that is renamed over the old one, so the
-// old file stays whole until the new one is complete on disk. Every write, the flush, the close
-// and the rename are checked; the first failure is returned and the old file is left as it was.
-// A path that is a symbolic link is written through to the file it names.
+// Writes newBytes over the file from its first byte without shortening it. Where it can, through a
+// temporary file beside it that gets the old file's bytes after the new ones (their data only, so
+// a sparse file stays sparse), its owner and mode, and is synced and renamed over the old one, the
+// folder synced after: the old file stays whole until the new one is complete on disk. Where the
+// replace cannot be done or would change what the file is (a folder that cannot be written, no
+// room for a copy, an owner or group that cannot be kept, other hard links) the file is written
+// in place and synced. A link is written through to the file it names, which is created when it
+// is missing and its folder exists. Anything but a regular file is never written or replaced.
+// The first failure is returned; a failed save removes its temporary file.
 std::optional<ScoresFileError> WriteScoresFile(const std::string& path, std::string_view newBytes);
+
+// How long a save waits for another copy of the game to finish its own.
+constexpr std::chrono::milliseconds kScoresLockWait{2000};
+
+// One writer at a time among every copy of the game that shares a scores file: an advisory lock
+// on a lock file beside the file the path names (its name followed by ".lock"), or on the file
+// itself where no lock file can be made there. Held while the object lives.
+class ScoresFileLock {
+ public:
+  explicit ScoresFileLock(const std::string& path);
+  ScoresFileLock(const ScoresFileLock&) = delete;
+  ScoresFileLock& operator=(const ScoresFileLock&) = delete;
+
+  // Another copy kept the lock for the whole wait: saves fail with this error. Nothing is reported
+  // where the file system has no locks or there is nothing to lock yet: saving goes on as it would
+  // without a lock.
+  const std::optional<ScoresFileError>& failure() const { return mFailure; }
+  // The lock is held: no other copy is saving.
+  bool held() const { return mLock.held(); }
+
+ private:
+  FileLock mLock;
+  std::optional<ScoresFileError> mFailure;
+};
+
+// Removes the temporary files that copies killed while saving to path left beside its file. Call
+// it only while holding the lock, when no other copy can be saving.
+void RemoveStaleTemporaries(const std::string& path);
+
+// The table of the file at path when the file is valid (its checksum matches and is not 0) and
+// its table differs from known; nothing otherwise.
+std::optional<ScoreTable> ChangedScoresTable(const std::string& path,
+                                             const std::optional<ScoreTable>& known);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "art/WindowArt.h"
+#include "platform/QuitSignals.h"
 #include "platform/toolkit.h"
 #include "scores/Cp1252.h"
 #include "scores/ScoresCodec.h"
@@ -48,6 +50,34 @@ int twipsToPixels(int twips, int logicalDpi) {
   if (twice > kTwipsPerInch || (twice == kTwipsPerInch && (pixels & 1))) ++pixels;
   return static_cast<int>(pixels);
 }
+
+// The name box: the system's input box with room for every name the file can hold (the input
+// field alone stops at 32,767 characters).
+QString askName(QWidget* parent) {
+  QInputDialog box(parent);
+  box.setInputMode(QInputDialog::TextInput);
+  box.setWindowTitle(QStringLiteral("New High Score!"));
+  box.setLabelText(QStringLiteral("Enter Name:"));
+  if (auto* field = box.findChild<QLineEdit*>()) {
+    field->setMaxLength(static_cast<int>(kMaxNameBytes));
+  }
+  return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+}
+
+// Lends a lock to the saves made while it lives.
+class LockLent {
+ public:
+  LockLent(ScoresFileLock*& slot, ScoresFileLock& lock) : mSlot(slot), mEarlier(slot) {
+    slot = &lock;
+  }
+  ~LockLent() { mSlot = mEarlier; }
+  LockLent(const LockLent&) = delete;
+  LockLent& operator=(const LockLent&) = delete;
+
+ private:
+  ScoresFileLock*& mSlot;
+  ScoresFileLock* mEarlier;
+};
 
 }  // namespace
 
@@ -177,31 +207,59 @@ void frmHiScores::reportFileError(const ScoresFileError& error) {
 }
 
 void frmHiScores::LoadScores() {
-  ScoresFileContents contents;
-  if (const auto error = ReadScoresFile(ScoresFilePaths().readPath, contents)) {
+  const ScoresFileLocation where = ScoresFilePaths();
+  std::optional<ScoresFileError> readError;
+  bool invalid = false;
+  bool checksumZero = false;
+  {
+    // The read and the reset it may need are one change: no other copy saves in between, and a
+    // temporary file that is there now was left by a copy that was killed while saving. A message
+    // waits for the player, so it comes once the lock is released.
+    ScoresFileLock lock(where.writePath);
+    const LockLent lent(mHeldLock, lock);
+    if (lock.held()) RemoveStaleTemporaries(where.writePath);
+    ScoresFileContents contents;
+    readError = ReadScoresFile(where.readPath, contents);
+    if (!readError) {
+      const ParsedScores parsed = ParseScores(contents.bytes);
+      scoreTable = parsed.table;
+      mKnownTable = scoreTable;
+      invalid = parsed.storedChecksum != ScoresChecksum();
+      checksumZero = parsed.storedChecksum == 0;
+      if (invalid || checksumZero) mnuReset_Click();
+    }
+  }
+  if (readError) {
     // A file that exists but cannot be read is no empty file: resetting would save over it. The
     // game goes on with a fresh table in memory, and the file is left as it is.
     for (std::size_t slot = 0; slot < kShownSlots; ++slot) scoreTable[slot] = {kResetName, 0};
     scoreTable[kShownSlots] = {};
     displayScores();
-    reportFileError(*error);
+    reportFileError(*readError);
     return;
   }
-  const ParsedScores parsed = ParseScores(contents.bytes);
-  scoreTable = parsed.table;
-  if (parsed.storedChecksum != ScoresChecksum()) {
-    mnuReset_Click();
+  if (invalid) {
     toolkit::MsgBox(QStringLiteral("Invalid Scores file! Scores reset."), toolkit::vbCritical);
   }
-  // A new file, and a damaged one that happens to sum right while its checksum reads 0.
-  if (parsed.storedChecksum == 0) mnuReset_Click();
+  // A damaged file that happens to sum right while its checksum reads 0 is reset once more.
+  if (invalid && checksumZero) mnuReset_Click();
 }
 
 void frmHiScores::SaveScores() {
-  const std::string bytes = SerializeScores(scoreTable, ScoresChecksum());
-  if (const auto error = WriteScoresFile(ScoresFilePaths().writePath, bytes)) {
-    reportFileError(*error);
+  const std::string path = ScoresFilePaths().writePath;
+  std::optional<ScoresFileLock> own;
+  if (!mHeldLock) own.emplace(path);
+  const ScoresFileLock& lock = mHeldLock ? *mHeldLock : *own;
+  if (lock.failure()) {
+    reportFileError(*lock.failure());
+    return;
   }
+  const std::string bytes = SerializeScores(scoreTable, ScoresChecksum());
+  if (const auto error = WriteScoresFile(path, bytes)) {
+    reportFileError(*error);
+    return;
+  }
+  mKnownTable = scoreTable;
 }
 
 void frmHiScores::sort() {
@@ -216,14 +274,23 @@ void frmHiScores::sort() {
 }
 
 void frmHiScores::NewHighScore(int32_t NewScore) {
-  ScoreEntry& tenth = scoreTable[kShownSlots - 1];
-  if (!(NewScore > tenth.entryScore)) return;
-  const QString typed = QInputDialog::getText(parentWidget(), QStringLiteral("New High Score!"),
-                                              QStringLiteral("Enter Name:"));
+  if (!(NewScore > scoreTable[kShownSlots - 1].entryScore)) return;
+  const QString typed = askName(parentWidget());
+  // A box that was open when the program was asked to end saves nothing.
+  if (QuitSignals::EndRequested()) return;
   // Cancel and closing the box give an empty text as well.
   std::string name = typed.isEmpty() ? std::string(kNoName) : EncodeCp1252(typed);
   if (name.size() > kMaxNameBytes) name.resize(kMaxNameBytes);
-  tenth = {std::move(name), NewScore};
+  const std::string path = ScoresFilePaths().writePath;
+  ScoresFileLock lock(path);
+  const LockLent lent(mHeldLock, lock);
+  std::size_t slot = kShownSlots - 1;
+  if (const auto saved = lock.held() ? ChangedScoresTable(path, mKnownTable) : std::nullopt) {
+    // Another copy saved meanwhile: its table, with this entry sorted in from the spare slot.
+    scoreTable = *saved;
+    slot = kShownSlots;
+  }
+  scoreTable[slot] = {std::move(name), NewScore};
   sort();
   SaveScores();
 }
@@ -239,9 +306,23 @@ void frmHiScores::displayScores() {
 }
 
 void frmHiScores::mnuReset_Click() {
-  for (std::size_t slot = 0; slot < kShownSlots; ++slot) {
-    scoreTable[slot] = {kResetName, 0};
-    SaveScores();
-    displayScores();
+  const auto resetEachSlot = [this] {
+    for (std::size_t slot = 0; slot < kShownSlots; ++slot) {
+      scoreTable[slot] = {kResetName, 0};
+      SaveScores();
+      displayScores();
+    }
+  };
+  if (mHeldLock) {
+    resetEachSlot();
+    return;
   }
+  // The ten saves are one change, made under one lock, over what another copy may have saved.
+  const std::string path = ScoresFilePaths().writePath;
+  ScoresFileLock lock(path);
+  const LockLent lent(mHeldLock, lock);
+  if (const auto saved = lock.held() ? ChangedScoresTable(path, mKnownTable) : std::nullopt) {
+    scoreTable = *saved;
+  }
+  resetEachSlot();
 }

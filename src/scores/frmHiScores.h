@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "scores/ScoreEntry.h"
 
@@ -14,6 +15,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 struct ScoresFileError;
+class ScoresFileLock;
 
 class frmHiScores : public QDialog {
   Q_OBJECT
@@ -69,4 +71,10 @@ class frmHiScores : public QDialog {
   void Form_GotFocus();
   int32_t ScoresChecksum() const;
   void reportFileError(const ScoresFileError& error);
+
+  // What this copy last read from its file or wrote to it: a file that differs was saved by
+  // another copy of the game meanwhile.
+  std::optional<ScoreTable> mKnownTable;
+  // The lock of a load, an entry or a reset in progress, which all of its saves share.
+  ScoresFileLock* mHeldLock = nullptr;
 };

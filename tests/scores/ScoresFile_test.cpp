@@ -2,14 +2,22 @@
 
 #include "scores/ScoresFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "ScoresFixtures.h"
+#include "platform/FileLock.h"
+#include "platform/UserFolders.h"
 #include "scores/ScoresCodec.h"
 
 using namespace fixtures;
@@ -17,6 +25,51 @@ using namespace fixtures;
 namespace {
 
 using ScoresFileTest = ScoresFolderTest;
+
+// Makes something other than a regular file at path; false, with the reason, where this system
+// does not let the test make it.
+struct OddFile {
+  const char* what;
+  FileKind kind;
+  std::function<bool(const std::string& path, std::string& why)> make;
+};
+
+std::vector<OddFile> oddFiles() {
+  return {
+      {"a FIFO", FileKind::Fifo,
+       [](const std::string& path, std::string&) { return ::mkfifo(path.c_str(), 0666) == 0; }},
+      {"a folder", FileKind::Folder,
+       [](const std::string& path, std::string&) { return ::mkdir(path.c_str(), 0755) == 0; }},
+      {"a device node", FileKind::CharacterDevice,
+       [](const std::string& path, std::string& why) {
+         // The null device's numbers: a save that replaced or wrote it would show.
+         if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return true;
+         why = std::string("mknod: ") + std::strerror(errno);
+         return false;
+       }},
+      {"a socket", FileKind::Socket,
+       [](const std::string& path, std::string& why) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (path.size() >= sizeof(address.sun_path)) {
+           why = "the path is too long for a socket";
+           ::close(fd);
+           return false;
+         }
+         std::strcpy(address.sun_path, path.c_str());
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+         ::close(fd);
+         return bound;
+       }},
+  };
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
 
 }  // namespace
 
@@ -50,6 +103,30 @@ TEST_F(ScoresFileTest, PathsFollowTheProgramFolder) {
   toolkit::SetProgramFolder(notAFolder);
   EXPECT_EQ(ScoresFilePaths().readPath, notAFolder + "/scores.dat");
   EXPECT_EQ(ScoresFilePaths().writePath, appDataScoresPath());
+}
+
+TEST_F(ScoresFileTest, WithoutAnyHomeOnlyTheProgramFolderIsUsed) {
+  // Never the root's ".local": with HOME unset and no home in the password database, a program
+  // folder that cannot be written leaves nowhere to save.
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+  qunsetenv("HOME");
+  qputenv("XDG_DATA_HOME", "relative/share");
+  userfolders::SetAccountHomeLookup([] { return std::string(); });
+  const std::string notAFolder = folder() + "/game.bin";
+  writeFile(notAFolder, "x");
+  toolkit::SetProgramFolder(notAFolder);
+  const ScoresFileLocation where = ScoresFilePaths();
+  userfolders::SetAccountHomeLookup([this] { return folder(); });
+  const ScoresFileLocation accountHome = ScoresFilePaths();
+  userfolders::SetAccountHomeLookup({});
+  qputenv("HOME", oldHome);
+  oldXdg.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldXdg);
+  EXPECT_EQ(where.readPath, notAFolder + "/scores.dat");
+  EXPECT_EQ(where.writePath, "");
+  EXPECT_EQ(accountHome.writePath, folder() + "/.local/share/" +
+                                       QCoreApplication::applicationName().toStdString() +
+                                       "/scores.dat");
 }
 
 TEST_F(ScoresFileTest, ReadOnlyFolderIsNotWritten) {
@@ -190,11 +267,208 @@ TEST_F(ScoresFileTest, LinkIsWrittenThroughAndKept) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
   EXPECT_EQ(readFile(target), OverlayBytes(freshFile(), longFile()));
 
-  // A link to nowhere is reported, and stays.
+  // A link to nowhere whose folder exists gets its file made there, and stays a link; one whose
+  // folder is missing is reported.
   ASSERT_EQ(::unlink(scoresPath().c_str()), 0);
-  ASSERT_EQ(::symlink((target + ".gone").c_str(), scoresPath().c_str()), 0);
+  ASSERT_EQ(::symlink((target + ".new").c_str(), scoresPath().c_str()), 0);
+  EXPECT_FALSE(WriteScoresFile(scoresPath(), freshFile()));
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
+  EXPECT_EQ(readFile(target + ".new"), freshFile());
+
+  ASSERT_EQ(::unlink(scoresPath().c_str()), 0);
+  ASSERT_EQ(::symlink((target + ".gone/scores.dat").c_str(), scoresPath().c_str()), 0);
   const auto error = WriteScoresFile(scoresPath(), freshFile());
   ASSERT_TRUE(error);
   EXPECT_EQ(error->number, ENOENT);
   EXPECT_TRUE(QFileInfo(QString::fromStdString(scoresPath())).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target + ".gone")));
+}
+
+TEST_F(ScoresFileTest, OnlyARegularFileIsOpenedWrittenOrReplaced) {
+  // Directly and through a link, the thing in scores.dat's place is reported as what it is and
+  // left exactly as it was: a FIFO is never opened (that would wait for ever), a device never
+  // written, and nothing is replaced by a regular file.
+  for (const OddFile& odd : oddFiles()) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(std::string(odd.what) + (throughLink ? " through a link" : ""));
+      QDir(QString::fromStdString(folder())).removeRecursively();
+      QDir().mkpath(QString::fromStdString(folder()));
+      const std::string node = throughLink ? folder() + "/elsewhere" : scoresPath();
+      std::string why;
+      if (!odd.make(node, why)) {
+        if (odd.kind == FileKind::CharacterDevice && errno == EPERM) continue;  // no mknod here
+        FAIL() << why;
+      }
+      if (throughLink) {
+        ASSERT_EQ(::symlink(node.c_str(), scoresPath().c_str()), 0);
+      }
+      const struct stat before = statOf(node);
+
+      ScoresFileContents contents;
+      const auto readError = ReadScoresFile(scoresPath(), contents);
+      ASSERT_TRUE(readError);
+      EXPECT_FALSE(contents.missing);
+      EXPECT_NE(readError->description.find(KindName(odd.kind)), std::string::npos)
+          << readError->description;
+      EXPECT_NE(readError->description.find(scoresPath()), std::string::npos);
+      EXPECT_EQ(readError->number, KindError(odd.kind));
+
+      const auto writeError = WriteScoresFile(scoresPath(), freshFile());
+      ASSERT_TRUE(writeError);
+      EXPECT_NE(writeError->description.find(KindName(odd.kind)), std::string::npos)
+          << writeError->description;
+      EXPECT_NE(writeError->description.find(node), std::string::npos) << "names where it points";
+      EXPECT_EQ(writeError->number, KindError(odd.kind));
+      EXPECT_FALSE(ChangedScoresTable(scoresPath(), std::nullopt));
+
+      const struct stat after = statOf(node);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_rdev, before.st_rdev);
+      EXPECT_EQ(QFileInfo(QString::fromStdString(scoresPath())).isSymLink(), throughLink);
+      QStringList left = strayFiles();
+      left.removeAll(QStringLiteral("elsewhere"));
+      EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    }
+  }
+}
+
+TEST_F(ScoresFileTest, ASparseFileStaysSparse) {
+  // 1 GiB with a little data at its start and some in its middle: the copy behind a shorter
+  // table takes the data, not the holes, and the file keeps its length.
+  constexpr int64_t kLength = int64_t{1} << 30;
+  constexpr int64_t kMiddle = kLength / 2;
+  const std::string middleData(64 * 1024, 'm');
+  writeFile(scoresPath(), longFile());
+  {
+    const int fd = ::open(scoresPath().c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, middleData.data(), middleData.size(), kMiddle),
+              static_cast<ssize_t>(middleData.size()));
+    ASSERT_EQ(::ftruncate(fd, kLength), 0);
+    const off_t firstHole = ::lseek(fd, 0, SEEK_HOLE);
+    ::close(fd);
+    if (firstHole < 0 || firstHole >= kMiddle) {
+      GTEST_SKIP() << "this file system keeps no holes (or cannot seek to them)";
+    }
+  }
+  const struct stat before = statOf(scoresPath());
+  ASSERT_LT(before.st_blocks * 512, 4 << 20) << "the test file is not sparse";
+
+  EXPECT_FALSE(WriteScoresFile(scoresPath(), freshFile()));
+  const struct stat after = statOf(scoresPath());
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+  EXPECT_EQ(after.st_size, kLength);
+  EXPECT_LT((after.st_blocks - before.st_blocks) * 512, 1 << 20) << "the holes were filled";
+
+  const int fd = ::open(scoresPath().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::string head(longFile().size(), '\0');
+  ASSERT_EQ(::pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  EXPECT_EQ(head, OverlayBytes(freshFile(), longFile()));
+  std::string middle(middleData.size() + 2, '\0');
+  ASSERT_EQ(::pread(fd, middle.data(), middle.size(), kMiddle - 1),
+            static_cast<ssize_t>(middle.size()));
+  EXPECT_EQ(middle, std::string(1, '\0') + middleData + std::string(1, '\0'));
+  ::close(fd);
+  EXPECT_TRUE(strayFiles().isEmpty());
+}
+
+TEST_F(ScoresFileTest, WrittenInPlaceWhereAReplaceWouldChangeWhatTheFileIs) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& path, std::string& why)> prepare;
+    bool inPlace;  // the same file afterwards, else a new one with the old one's owner
+  };
+  const std::string other = folder() + "/other-name";
+  const std::vector<Case> cases = {
+      {"another hard link to the file",
+       [&](const std::string& path, std::string&) {
+         return ::link(path.c_str(), other.c_str()) == 0;
+       },
+       true},
+      {"a folder that cannot be written",
+       [&](const std::string&, std::string& why) {
+         why = "permissions do not stop root";
+         return permissionsApply() && ::chmod(folder().c_str(), 0555) == 0;
+       },
+       true},
+      {"another owner, which only root can keep",
+       [&](const std::string& path, std::string& why) {
+         why = "only root can give a file away";
+         return !permissionsApply() && ::chown(path.c_str(), 4321, 4321) == 0;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::chmod(folder().c_str(), 0755);
+    QFile::remove(QString::fromStdString(other));
+    QFile::remove(QString::fromStdString(scoresPath()));
+    writeFile(scoresPath(), longFile());
+    ASSERT_EQ(::chmod(scoresPath().c_str(), 0664), 0);
+    std::string why;
+    if (!c.prepare(scoresPath(), why)) {
+      std::printf("skipped: %s (%s)\n", c.what, why.c_str());
+      continue;
+    }
+    const struct stat before = statOf(scoresPath());
+    EXPECT_FALSE(WriteScoresFile(scoresPath(), freshFile()));
+    ::chmod(folder().c_str(), 0755);
+    const struct stat after = statOf(scoresPath());
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(readFile(scoresPath()), OverlayBytes(freshFile(), longFile()));
+    if (QFileInfo::exists(QString::fromStdString(other))) {
+      EXPECT_EQ(readFile(other), readFile(scoresPath())) << "the other link sees the new table";
+    }
+    QStringList left = strayFiles();
+    left.removeAll(QStringLiteral("other-name"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+  }
+}
+
+TEST_F(ScoresFileTest, StaleTemporariesAreRemovedAndNothingElse) {
+  const std::vector<std::string> stale = {"scores.dat.tmp-123-0", "scores.dat.tmp-4000000-99"};
+  const std::vector<std::string> kept = {"scores.dat.tmp-12x-0", "scores.dat.tmp-1",
+                                         "scores.dat.tmp-",      "scores.dat.bak",
+                                         "other.dat.tmp-1-0",    "scores.dat.tmp-1-0.keep"};
+  writeFile(scoresPath(), freshFile());
+  for (const auto& name : stale) writeFile(folder() + "/" + name, "half a table");
+  for (const auto& name : kept) writeFile(folder() + "/" + name, "not ours");
+  // A folder with a temporary's name is not a file this game left.
+  ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder() + "/scores.dat.tmp-5-5")));
+  RemoveStaleTemporaries(scoresPath());
+  for (const auto& name : stale) {
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder() + "/" + name))) << name;
+  }
+  for (const auto& name : kept) EXPECT_EQ(readFile(folder() + "/" + name), "not ours") << name;
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(folder() + "/scores.dat.tmp-5-5")).isDir());
+  EXPECT_EQ(readFile(scoresPath()), freshFile());
+}
+
+TEST_F(ScoresFileTest, LockIsTheLockFileOrTheFileItselfWhereNoneCanBeMade) {
+  // Where the lock file can be made, it is what every copy locks; where its name is taken by
+  // something that cannot be locked, the scores file itself is.
+  writeFile(scoresPath(), freshFile());
+  for (const bool lockFileBlocked : {false, true}) {
+    SCOPED_TRACE(lockFileBlocked ? "the file itself" : "the lock file");
+    const std::string lockFile = scoresPath() + ".lock";
+    QFile::remove(QString::fromStdString(lockFile));
+    if (lockFileBlocked) {
+      ASSERT_EQ(::mkdir(lockFile.c_str(), 0755), 0);
+    }
+    const ScoresFileLock lock(scoresPath());
+    ASSERT_TRUE(lock.held());
+    EXPECT_FALSE(lock.failure());
+    FileLock other;
+    int error = 0;
+    EXPECT_EQ(other.lock(lockFileBlocked ? scoresPath() : lockFile, false,
+                         std::chrono::milliseconds(0), error),
+              FileLock::Outcome::Busy);
+    EXPECT_EQ(error, EWOULDBLOCK);
+    ::rmdir(lockFile.c_str());
+  }
 }

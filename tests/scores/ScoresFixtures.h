@@ -158,10 +158,12 @@ class ScoresFolderTest : public ::testing::Test {
   std::string appDataFolder() const { return mAppData.toStdString(); }
   std::string appDataScoresPath() const { return appDataFolder() + "/scores.dat"; }
 
-  // Files in the program folder other than scores.dat (a save leaves no temporary file).
+  // Files in the program folder other than scores.dat and its lock file (a save leaves no
+  // temporary file).
   QStringList strayFiles() const {
     QStringList names = QDir(mFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     names.removeAll(QStringLiteral("scores.dat"));
+    names.removeAll(QStringLiteral("scores.dat.lock"));
     return names;
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QDialogButtonBox>
 #include <QInputDialog>
@@ -18,12 +19,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "ScoresFixtures.h"
+#include "platform/FileLock.h"
 #include "scores/ScoresCodec.h"
+#include "scores/ScoresFile.h"
 #include "support/ModalDriver.h"
 
 using namespace fixtures;
@@ -608,6 +612,227 @@ TEST_F(HiScoresTest, NameLongerThanTheFileCanHoldIsCut) {
   again.LoadScores();
   EXPECT_TRUE(boxes.all().empty());
   EXPECT_EQ(again.scoreTable[0], form.scoreTable[0]);
+}
+
+TEST_F(HiScoresTest, NameBoxHoldsEveryNameTheFileCanHold) {
+  // The input field alone stops at 32,767 characters; a pasted name as long as the file's 16-bit
+  // length allows is kept whole, and one longer still is cut by the box to that length.
+  struct Case {
+    int pasted;
+    std::size_t stored;
+  };
+  for (const Case c : {Case{65535, 65535}, Case{40000, 40000}, Case{65536, 65535}}) {
+    SCOPED_TRACE(c.pasted);
+    QFile::remove(QString::fromStdString(scoresPath()));
+    frmHiScores form;
+    form.LoadScores();
+    int maxLength = 0;
+    WhenModal([&](QWidget* modal) {
+      auto* field = modal->findChild<QLineEdit*>();
+      ASSERT_TRUE(field);
+      maxLength = field->maxLength();
+      field->setText(QString(c.pasted, QLatin1Char('n')));
+      QTest::keyClick(field, Qt::Key_Return);
+    });
+    form.NewHighScore(7);
+    EXPECT_EQ(maxLength, 65535);
+    EXPECT_EQ(form.scoreTable[0].entryName, std::string(c.stored, 'n'));
+    frmHiScores again;
+    again.LoadScores();
+    EXPECT_EQ(again.scoreTable[0], form.scoreTable[0]);
+  }
+}
+
+// --- Copies sharing one file ---
+
+TEST_F(HiScoresTest, ChangeIsMergedIntoWhatAnotherCopySavedMeanwhile) {
+  // Two copies load the same table; the first changes it and saves, then the second makes its
+  // change over the saved table rather than its own old one.
+  struct Case {
+    const char* what;
+    std::function<void(frmHiScores&)> first;
+    std::function<void(frmHiScores&)> second;
+    std::vector<Row> shown;  // slots 0 to 9 afterwards, in the file and in the second copy
+    Row spare;
+  };
+  const auto enter = [](const char* name, int32_t score) {
+    return [name, score](frmHiScores& form) {
+      answerNameBox(QString::fromLatin1(name));
+      form.NewHighScore(score);
+    };
+  };
+  const auto reset = [](frmHiScores& form) { form.mnuReset_Click(); };
+  const std::vector<Row> s = sampleRows();
+  const Row noOne{"No One", 0};
+  const std::vector<Case> cases = {
+      {"both entries are kept",
+       enter("Alice", 1000),
+       enter("Bob", 800),
+       {{"Alice", 1000}, s[0], {"Bob", 800}, s[1], s[2], s[3], s[4], s[5], s[6], s[7]},
+       s[8]},
+      {"an entry that no longer enters is left out",
+       enter("Alice", 1000),
+       enter("Bob", 20),
+       {{"Alice", 1000}, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]},
+       {"Bob", 20}},
+      {"an entry after a reset",
+       reset,
+       enter("Bob", 800),
+       {{"Bob", 800}, noOne, noOne, noOne, noOne, noOne, noOne, noOne, noOne, noOne},
+       noOne},
+      {"a reset keeps the spare slot that the other copy saved",
+       [](frmHiScores& form) {
+         form.scoreTable[10] = {"Spare", -7};
+         form.SaveScores();
+       },
+       reset,
+       std::vector<Row>(10, noOne),
+       {"Spare", -7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(scoresPath(), validFileOf(sampleRows()));
+    frmHiScores one;
+    frmHiScores two;
+    one.LoadScores();
+    two.LoadScores();
+    c.first(one);
+    c.second(two);
+    EXPECT_TRUE(boxes.all().empty());
+    std::vector<Row> expected = c.shown;
+    expected.push_back(c.spare);
+    expectTable(two.scoreTable, expected);
+    frmHiScores later;
+    later.LoadScores();
+    expectTable(later.scoreTable, expected);
+  }
+}
+
+TEST_F(HiScoresTest, FileThatIsNotValidOrUnchangedIsNotMerged) {
+  // The copy's own table is saved over a file that another hand damaged, and over one that holds
+  // the table it read: only a valid file that differs is a change of another copy.
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "damaged" : "unchanged");
+    writeFile(scoresPath(), validFileOf(sampleRows()));
+    frmHiScores form;
+    form.LoadScores();
+    if (damaged) {
+      std::vector<Row> other = sampleRows();
+      other[0] = {"Mallory", 5000};
+      writeFile(scoresPath(), fileOf(other, sumOf(other) + 1));
+    }
+    answerNameBox(QStringLiteral("Max"));
+    form.NewHighScore(1000);
+    std::vector<Row> expected = sampleRows();
+    expected.insert(expected.begin(), Row{"Max", 1000});
+    expected.erase(expected.begin() + 10);
+    expectTable(form.scoreTable, expected);
+    EXPECT_EQ(ParseScores(readFile(scoresPath())).table, form.scoreTable);
+  }
+}
+
+TEST_F(HiScoresTest, SaveFailsWhenAnotherCopyKeepsTheLock) {
+  writeFile(scoresPath(), validFileOf(sampleRows()));
+  frmHiScores form;
+  form.LoadScores();
+  FileLock otherCopy;
+  int error = 0;
+  ASSERT_EQ(otherCopy.lock(scoresPath() + ".lock", false, std::chrono::milliseconds(0), error),
+            FileLock::Outcome::Held);
+  answerNameBox(QStringLiteral("Max"));
+  form.NewHighScore(1000);
+  ASSERT_EQ(boxes.all().size(), 1u);
+  const QString text = boxes.all()[0].text;
+  EXPECT_TRUE(kSaveFailure.match(text).hasMatch()) << text.toStdString();
+  EXPECT_TRUE(
+      text.startsWith(QStringLiteral("Could not save \"") + QString::fromStdString(scoresPath())))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Error Number: ") + QString::number(EWOULDBLOCK)));
+  EXPECT_EQ(form.scoreTable[0], (ScoreEntry{"Max", 1000})) << "the table in memory is kept";
+  EXPECT_EQ(readFile(scoresPath()), validFileOf(sampleRows()));
+}
+
+TEST_F(HiScoresTest, StartUpMessagesWaitForThePlayerWithoutHoldingTheLock) {
+  // While "Invalid Scores file!" or an unreadable file's message is up, another copy can save.
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable" : "invalid");
+    QFile::remove(QString::fromStdString(scoresPath()));
+    if (unreadable) {
+      ASSERT_TRUE(QDir().mkdir(QString::fromStdString(scoresPath())));
+    } else {
+      writeFile(scoresPath(), fileOf(sampleRows(), 1));
+    }
+    std::vector<FileLock::Outcome> otherCopy;
+    toolkit::SetMsgBoxHook([&](const QString&, int, const QString&) {
+      FileLock lock;
+      int error = 0;
+      otherCopy.push_back(
+          lock.lock(scoresPath() + ".lock", false, std::chrono::milliseconds(0), error));
+    });
+    frmHiScores form;
+    form.LoadScores();
+    toolkit::SetMsgBoxHook({});
+    EXPECT_EQ(otherCopy, std::vector<FileLock::Outcome>{FileLock::Outcome::Held});
+  }
+}
+
+TEST_F(HiScoresTest, StartUpRemovesWhatAKilledSaveLeft) {
+  writeFile(scoresPath(), validFileOf(sampleRows()));
+  writeFile(scoresPath() + ".tmp-999999-0", validFileOf(sampleRows()).substr(0, 40));
+  frmHiScores form;
+  form.LoadScores();
+  EXPECT_TRUE(boxes.all().empty());
+  expectTable(form.scoreTable, sampleRows());
+  EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(u' ').toStdString();
+}
+
+TEST_F(HiScoresTest, OddFileInPlaceIsReportedAndStartUpFinishes) {
+  // A FIFO (which would block an open for ever) and a link to a device: one message naming the
+  // file and what it is, a fresh table in memory, and the thing itself left as it is.
+  struct Case {
+    const char* what;
+    std::function<int()> make;
+    const char* named;
+  };
+  const std::string node = folder() + "/node";
+  for (const Case& c :
+       {Case{"a FIFO", [&] { return ::mkfifo(scoresPath().c_str(), 0666); }, "a named pipe (FIFO)"},
+        Case{"a link to a device",
+             [&] {
+               if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                 return -1;
+               }
+               return ::symlink(node.c_str(), scoresPath().c_str());
+             },
+             "a character device"}}) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    QFile::remove(QString::fromStdString(scoresPath()));
+    QFile::remove(QString::fromStdString(node));
+    if (c.make() != 0) {
+      if (errno == EPERM) continue;
+      FAIL() << std::strerror(errno);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(scoresPath().c_str(), &before), 0);
+    frmHiScores form;
+    form.LoadScores();
+    ASSERT_EQ(boxes.all().size(), 1u);
+    const QString text = boxes.all()[0].text;
+    EXPECT_TRUE(text.contains(QString::fromStdString(scoresPath()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
+    EXPECT_TRUE(kSaveFailure.match(text).hasMatch()) << text.toStdString();
+    expectTable(form.scoreTable, freshRows());
+    // Play goes on: a new entry is kept in memory, its failed save reported.
+    answerNameBox(QStringLiteral("Max"));
+    form.NewHighScore(10);
+    EXPECT_EQ(form.scoreTable[0], (ScoreEntry{"Max", 10}));
+    EXPECT_EQ(boxes.all().size(), 2u);
+    struct stat after {};
+    ASSERT_EQ(::stat(scoresPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
 }
 
 // --- The window ---
