@@ -440,10 +440,13 @@ int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx,
   for (int64_t r = 0; r < h; ++r) {
     uint32_t* out = to->pixels.data() + (dy + r) * to->width + dx;
     const uint32_t* in = from->pixels.data() + (oy + r) / 2 * from->width;
-    for (int64_t i = 0; i < w; ++i) {
-      const uint32_t s = in[(ox + i) / 2];
-      out[i] = rop == SRCCOPY ? s : (rop == SRCAND ? (out[i] & s) : (out[i] | s));
-    }
+    // One loop per operation, so that each stays a plain loop the compiler can vectorise.
+    if (rop == SRCCOPY)
+      for (int64_t i = 0; i < w; ++i) out[i] = in[(ox + i) >> 1];
+    else if (rop == SRCAND)
+      for (int64_t i = 0; i < w; ++i) out[i] &= in[(ox + i) >> 1];
+    else
+      for (int64_t i = 0; i < w; ++i) out[i] |= in[(ox + i) >> 1];
   }
   return 1;
 }
