@@ -31,7 +31,7 @@ void StoreAndLoad(std::unique_ptr<Sound>& entry, const std::string& name) {
 
 }  // namespace
 
-void LoadBirds() {
+void LoadBirds(int density) {
   // All four pictures of an entry are created and stored first, then loaded.
   for (int i = 0; i < kFlightPictures; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -40,10 +40,10 @@ void LoadBirds() {
     rightFrames[i] = std::make_unique<MemoryDC>();
     leftMasks[i] = std::make_unique<MemoryDC>();
     rightMasks[i] = std::make_unique<MemoryDC>();
-    leftFrames[i]->load(stem + "L" + n + ".bmp", kPictureWidth, kPictureHeight);
-    rightFrames[i]->load(stem + "R" + n + ".bmp", kPictureWidth, kPictureHeight);
-    leftMasks[i]->load(stem + "L" + n + "mask.bmp", kPictureWidth, kPictureHeight);
-    rightMasks[i]->load(stem + "R" + n + "mask.bmp", kPictureWidth, kPictureHeight);
+    leftFrames[i]->load(stem + "L" + n + ".bmp", kPictureWidth, kPictureHeight, density);
+    rightFrames[i]->load(stem + "R" + n + ".bmp", kPictureWidth, kPictureHeight, density);
+    leftMasks[i]->load(stem + "L" + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
+    rightMasks[i]->load(stem + "R" + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
   }
   // The explosion is the same for both facings, but each facing has its own objects: every file
   // is loaded twice (and a missing one is reported twice).
@@ -54,10 +54,10 @@ void LoadBirds() {
     rightFrames[i] = std::make_unique<MemoryDC>();
     leftMasks[i] = std::make_unique<MemoryDC>();
     rightMasks[i] = std::make_unique<MemoryDC>();
-    leftFrames[i]->load(stem + n + ".bmp", kPictureWidth, kPictureHeight);
-    rightFrames[i]->load(stem + n + ".bmp", kPictureWidth, kPictureHeight);
-    leftMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight);
-    rightMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight);
+    leftFrames[i]->load(stem + n + ".bmp", kPictureWidth, kPictureHeight, density);
+    rightFrames[i]->load(stem + n + ".bmp", kPictureWidth, kPictureHeight, density);
+    leftMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
+    rightMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
   }
   // Sound names stay relative to the program's folder: the sound table puts the folder in front.
   for (int i = 0; i < kBirdCalls; ++i)

@@ -16,4 +16,6 @@ extern std::array<std::unique_ptr<MemoryDC>, 11> rightMasks;
 extern std::array<std::unique_ptr<Sound>, 8> birdSounds;
 extern std::array<std::unique_ptr<Sound>, 5> explosionSounds;
 
-void LoadBirds();
+// At density 2 (a field composed at twice the density) every picture's twice-sized twin is
+// loaded as well.
+void LoadBirds(int density = 1);

@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QLabel>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QString>
 
@@ -91,11 +90,10 @@ void SetScreenPointer(int code) {
 // reported and the game goes on with the system's crosshair instead.
 void LoadMouseIcon() {
   const std::string fileName = toolkit::ProgramPath(kPointerFile);
-  QPixmap picture;
-  if (picture.load(QString::fromStdString(fileName)) && !picture.isNull()) {
-    Form().MouseIcon = QCursor(picture, picture.width() / 2, picture.height() / 2);
+  PictureBox& field = *Form().picScreen;
+  if (PictureBox::PointerPicture(QString::fromStdString(fileName), field.devicePixelRatioF(),
+                                 &Form().MouseIcon))
     return;
-  }
   Form().MouseIcon = QCursor(Qt::CrossCursor);
   toolkit::MsgBox(QStringLiteral("The pointer picture \"%1\" is missing or damaged.\n"
                                  "The game goes on with the crosshair pointer.")
@@ -130,7 +128,7 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
   sndEmpty = std::make_unique<Sound>();
   sndEmpty->load("\\Sounds\\GUN_Empty.wav");
 
-  LoadBirds();
+  LoadBirds(gameScreen->Density());
 
   for (auto& bird : birds) {
     bird = std::make_unique<clsBird>();
@@ -144,8 +142,10 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
 
   titleImage = std::make_unique<MemoryDC>();
   titleMask = std::make_unique<MemoryDC>();
-  titleImage->load(toolkit::ProgramPath(kTitleFile), kTitleWidth, kTitleHeight);
-  titleMask->load(toolkit::ProgramPath(kTitleMaskFile), kTitleWidth, kTitleHeight);
+  titleImage->load(toolkit::ProgramPath(kTitleFile), kTitleWidth, kTitleHeight,
+                   gameScreen->Density());
+  titleMask->load(toolkit::ProgramPath(kTitleMaskFile), kTitleWidth, kTitleHeight,
+                  gameScreen->Density());
 }
 
 void GameTick() {

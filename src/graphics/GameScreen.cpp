@@ -6,10 +6,20 @@
 #include "platform/gdi.h"
 
 namespace {
+
+// From this device pixel ratio on, the field is composed at twice the density.
+constexpr qreal kDenseRatio = 1.5;
+
+// The window system repaints each rectangle of a region on its own, at a cost of about this many
+// pixels' worth each: a frame is shown in one or two rectangles, two only when they spare more.
+constexpr int kMostRepaintRects = 2;
+constexpr int64_t kRepaintOverheadPixels = 40000;
+
 // Halves go to the even neighbour, as every position of the game does.
 int16_t roundHalfEven(double value) {
   return static_cast<int16_t>(std::nearbyint(value));
 }
+
 }  // namespace
 
 void GameScreen::load(PictureBox& front, PictureBox& PicBuffer, const std::string& backImgFile) {
@@ -17,25 +27,75 @@ void GameScreen::load(PictureBox& front, PictureBox& PicBuffer, const std::strin
   mBuffer = &PicBuffer;
   mWidth = roundHalfEven(front.ScaleWidth());
   mHeight = roundHalfEven(front.ScaleHeight());
-  mBackground.load(backImgFile, mWidth, mHeight);
+  mDensity = front.devicePixelRatioF() >= kDenseRatio ? 2 : 1;
+  front.setDensity(mDensity);
+  PicBuffer.setDensity(mDensity);
+  mBackground.load(backImgFile, mWidth, mHeight, mDensity);
+  // The buffer starts with a picture of its own, and the front has never been shown from it: the
+  // first clear and the first frame are whole.
+  mDrawn.clear();
+  mDrawn.add(fieldRect(0, 0, mWidth, mHeight));
+  mChanged = mDrawn;
+}
+
+QRect GameScreen::fieldRect(int x, int y, int width, int height) const {
+  return QRect(x, y, width, height) & QRect(0, 0, mWidth, mHeight);
+}
+
+void GameScreen::blit(int32_t dst, const QRect& to, QPoint from, int32_t source, int32_t source2x,
+                      bool useTwin, uint32_t rop) const {
+  if (mDensity == 1) {
+    gdi::BitBlt(dst, to.x(), to.y(), to.width(), to.height(), source, from.x(), from.y(), rop);
+    return;
+  }
+  const int x = 2 * to.x(), y = 2 * to.y(), width = 2 * to.width(), height = 2 * to.height();
+  if (useTwin)
+    gdi::BitBlt(dst, x, y, width, height, source2x, 2 * from.x(), 2 * from.y(), rop);
+  else
+    gdi::BitBltDoubled(dst, x, y, width, height, source, 2 * from.x(), 2 * from.y(), rop);
 }
 
 void GameScreen::draw(const MemoryDC& sprite, const MemoryDC& mask, int16_t x, int16_t y) {
   if (!mBuffer) return;
   // Each transfer at its own source's size; the buffer's context is asked for afresh each time.
-  gdi::BitBlt(mBuffer->hDC(), x, y, mask.Xsize(), mask.Ysize(), mask.HDC(), 0, 0, gdi::SRCAND);
-  gdi::BitBlt(mBuffer->hDC(), x, y, sprite.Xsize(), sprite.Ysize(), sprite.HDC(), 0, 0,
-              gdi::SRCPAINT);
+  // Where it lies counts even when its picture is missing.
+  const bool twins = sprite.HDC2x() > 0 && mask.HDC2x() > 0;
+  const QRect maskArea(x, y, mask.Xsize(), mask.Ysize());
+  const QRect spriteArea(x, y, sprite.Xsize(), sprite.Ysize());
+  blit(mBuffer->hDC(), maskArea, QPoint(0, 0), mask.HDC(), mask.HDC2x(), twins, gdi::SRCAND);
+  blit(mBuffer->hDC(), spriteArea, QPoint(0, 0), sprite.HDC(), sprite.HDC2x(), twins,
+       gdi::SRCPAINT);
+  for (const QRect& area : {maskArea, spriteArea}) {
+    mDrawn.add(fieldRect(area.x(), area.y(), area.width(), area.height()));
+    mChanged.add(fieldRect(area.x(), area.y(), area.width(), area.height()));
+  }
 }
 
 void GameScreen::drawBuffer() {
   if (!mFront || !mBuffer) return;
-  gdi::BitBlt(mFront->hDC(), 0, 0, mWidth, mHeight, mBuffer->hDC(), 0, 0, gdi::SRCCOPY);
-  // A widget shows its pixels only from its paint event: repaint the field now.
-  mFront->Refresh();
+  // After a move to a screen of another density the whole field is shown afresh.
+  const qreal ratio = mFront->devicePixelRatioF();
+  if (ratio != mShownRatio) {
+    mShownRatio = ratio;
+    mChanged.add(fieldRect(0, 0, mWidth, mHeight));
+  }
+  mChanged.coalesce(kMostRepaintRects, kRepaintOverheadPixels);
+  for (const QRect& area : mChanged)
+    gdi::BitBlt(mFront->hDC(), mDensity * area.x(), mDensity * area.y(), mDensity * area.width(),
+                mDensity * area.height(), mBuffer->hDC(), mDensity * area.x(), mDensity * area.y(),
+                gdi::SRCCOPY);
+  // A widget shows its pixels only from its paint event: repaint what changed now.
+  for (const QRect& area : mChanged) mFront->Refresh(area);
+  mRepainted = mChanged;
+  mChanged.clear();
 }
 
 void GameScreen::clearBuffer() {
   if (!mBuffer) return;
-  gdi::BitBlt(mBuffer->hDC(), 0, 0, mWidth, mHeight, mBackground.HDC(), 0, 0, gdi::SRCCOPY);
+  // Outside what was drawn the buffer already holds the background.
+  for (const QRect& area : mDrawn)
+    blit(mBuffer->hDC(), area, area.topLeft(), mBackground.HDC(), mBackground.HDC2x(),
+         mBackground.HDC2x() > 0, gdi::SRCCOPY);
+  mChanged.add(mDrawn);
+  mDrawn.clear();
 }

@@ -6,10 +6,33 @@
 namespace {
 // A load tries the file once and then up to a hundred times more.
 constexpr int kLastAttempt = 100;
+
+// "BirdL1.bmp" -> "BirdL1@2x.bmp"; a name without an extension gets the suffix at its end.
+std::string DoubleSizeName(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of("/\\");
+  const size_t dot = fileName.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  std::string name = fileName;
+  name.insert(hasExtension ? dot : name.size(), "@2x");
+  return name;
+}
 }  // namespace
 
 MemoryDC::~MemoryDC() {
+  DestroyDC(mHDC2x);
   DestroyDC(mHDC);
+}
+
+void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize, int density) {
+  const bool hadPicture = mHDC > 0;
+  load(fileName, Xsize, Ysize);
+  if (density < 2 || hadPicture || !(mHDC > 0)) return;
+  mHDC2x = GenerateDC(DoubleSizeName(fileName));
+  const gdi::Surface* picture = gdi::SurfaceOf(mHDC);
+  const gdi::Surface* twice = gdi::SurfaceOf(mHDC2x);
+  if (twice && twice->width == 2 * picture->width && twice->height == 2 * picture->height) return;
+  DestroyDC(mHDC2x);
+  mHDC2x = 0;
 }
 
 void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize) {

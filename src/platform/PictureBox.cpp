@@ -1,13 +1,32 @@
 #include "platform/PictureBox.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <cmath>
 #include <vector>
 
 namespace {
 // A fixed single border, sunken, two pixels on each side.
 constexpr int kBorderWidth = 2;
+
+// From this device pixel ratio on, the twice-sized pointer image is the sharper one.
+constexpr qreal kDenseRatio = 1.5;
+
+// A new bitmap holding the context's picture doubled pixel by pixel, or 0.
+gdi::HBITMAP DoubledPicture(gdi::HDC dc) {
+  const gdi::Surface* surface = gdi::SurfaceOf(dc);
+  if (!surface) return 0;
+  const gdi::HBITMAP doubled = gdi::CreateBitmap(2 * surface->width, 2 * surface->height);
+  if (doubled == 0) return 0;
+  const gdi::HDC scratch = gdi::CreateCompatibleDC(0);
+  gdi::SelectObject(scratch, doubled);
+  gdi::BitBltDoubled(scratch, 0, 0, 2 * surface->width, 2 * surface->height, dc, 0, 0,
+                     gdi::SRCCOPY);
+  gdi::DeleteDC(scratch);
+  return doubled;
+}
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
@@ -26,7 +45,7 @@ PictureBox::~PictureBox() {
 bool PictureBox::loadPicture(const std::string& fileName) {
   const gdi::HBITMAP bitmap = gdi::LoadImage(fileName);
   if (bitmap == 0) return false;
-  adoptBitmap(bitmap);
+  adoptPicture(bitmap);
   return true;
 }
 
@@ -39,7 +58,7 @@ void PictureBox::setPicture(const QImage& image) {
     std::copy(line, line + rgb.width(), pixels.begin() + static_cast<ptrdiff_t>(y) * rgb.width());
   }
   const gdi::HBITMAP bitmap = gdi::CreateBitmapFromPixels(rgb.width(), rgb.height(), pixels.data());
-  if (bitmap != 0) adoptBitmap(bitmap);
+  if (bitmap != 0) adoptPicture(bitmap);
 }
 
 void PictureBox::setBlankPicture(int width, int height, uint32_t colour) {
@@ -59,6 +78,54 @@ void PictureBox::Refresh() {
   repaint(contentsRect());
 }
 
+void PictureBox::Refresh(const QRect& area) {
+  const QRect inner = contentsRect();
+  const QRect shown = area.translated(inner.topLeft()) & inner;
+  if (!shown.isEmpty()) repaint(shown);
+}
+
+void PictureBox::setDensity(int density) {
+  if (density == mDensity || density != 2) return;
+  mDensity = density;
+  const gdi::HBITMAP doubled = DoubledPicture(mHDC);
+  if (doubled != 0) adoptBitmap(doubled);
+}
+
+bool PictureBox::PointerPicture(const QString& fileName, qreal ratio, QCursor* pointer) {
+  QImageReader reader(fileName);
+  const QImage first = reader.read();
+  if (first.isNull()) return false;
+  if (ratio >= kDenseRatio) {
+    // Image 0 is what a plain read gives; the larger image has to be asked for.
+    for (int i = 1; i < reader.imageCount(); ++i) {
+      if (!reader.jumpToImage(i)) break;
+      const QImage image = reader.read();
+      if (image.size() != 2 * first.size()) continue;
+      QPixmap picture = QPixmap::fromImage(image);
+      picture.setDevicePixelRatio(2);
+      // The window system takes the hot spot in the image's own pixels.
+      *pointer = QCursor(picture, image.width() / 2, image.height() / 2);
+      return true;
+    }
+  }
+  const QPixmap picture = QPixmap::fromImage(first);
+  *pointer = QCursor(picture, picture.width() / 2, picture.height() / 2);
+  return true;
+}
+
+void PictureBox::adoptPicture(gdi::HBITMAP picture) {
+  if (mDensity == 1) {
+    adoptBitmap(picture);
+    return;
+  }
+  const gdi::HDC scratch = gdi::CreateCompatibleDC(0);
+  gdi::SelectObject(scratch, picture);
+  const gdi::HBITMAP doubled = DoubledPicture(scratch);
+  gdi::DeleteDC(scratch);
+  gdi::DeleteObject(picture);
+  if (doubled != 0) adoptBitmap(doubled);
+}
+
 void PictureBox::adoptBitmap(gdi::HBITMAP bitmap) {
   const gdi::HGDIOBJ previous = gdi::SelectObject(mHDC, bitmap);
   if (previous != 0) gdi::DeleteObject(previous);
@@ -66,7 +133,8 @@ void PictureBox::adoptBitmap(gdi::HBITMAP bitmap) {
   mView = QImage();
   const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
   const int border = 2 * frameWidth();
-  if (surface) setFixedSize(surface->width + border, surface->height + border);
+  if (surface)
+    setFixedSize(surface->width / mDensity + border, surface->height / mDensity + border);
   update();
 }
 
@@ -75,8 +143,8 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
   // Without a picture large enough the box still needs a surface over its whole inner area, so
   // that what is drawn into it shows (a play field whose background failed to load).
   const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
-  const int width = ScaleWidth();
-  const int height = ScaleHeight();
+  const int width = ScaleWidth() * mDensity;
+  const int height = ScaleHeight() * mDensity;
   if (width <= 0 || height <= 0) return;
   if (surface && surface->width >= width && surface->height >= height) return;
   const int newWidth = surface ? std::max(surface->width, width) : width;
@@ -99,27 +167,37 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect inner = contentsRect();
+  // Only what the event asks for is painted: a frame's repaint covers just what it changed.
+  const QRect dirty = event->rect() & inner;
   const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
-  if (surface) {
+  const int shownWidth = surface ? surface->width / mDensity : 0;
+  const int shownHeight = surface ? surface->height / mDensity : 0;
+  const QRect picture = QRect(inner.topLeft(), QSize(shownWidth, shownHeight)) & dirty;
+  if (!picture.isEmpty()) {
     // The view wraps the surface's pixels; it is rebuilt only when the surface itself changes.
     const auto* bits = reinterpret_cast<const uchar*>(surface->pixels.data());
     if (mView.isNull() || mView.constBits() != bits || mView.width() != surface->width ||
-        mView.height() != surface->height)
+        mView.height() != surface->height) {
       mView =
           QImage(bits, surface->width, surface->height, surface->width * 4, QImage::Format_RGB32);
-    painter.setClipRect(inner);
-    painter.drawImage(inner.topLeft(), mView);
-    painter.setClipping(false);
+      mView.setDevicePixelRatio(mDensity);
+    }
+    const QRect source(
+        QPoint(picture.left() - inner.left(), picture.top() - inner.top()) * mDensity,
+        picture.size() * mDensity);
+    painter.drawImage(picture, mView, source);
   }
-  const int shownWidth = surface ? surface->width : 0;
-  const int shownHeight = surface ? surface->height : 0;
   const QColor fill = palette().color(QPalette::Window);
   if (shownWidth < inner.width())
-    painter.fillRect(inner.left() + shownWidth, inner.top(), inner.width() - shownWidth,
-                     inner.height(), fill);
+    painter.fillRect(
+        QRect(inner.left() + shownWidth, inner.top(), inner.width() - shownWidth, inner.height()) &
+            dirty,
+        fill);
   if (shownHeight < inner.height())
-    painter.fillRect(inner.left(), inner.top() + shownHeight, std::min(shownWidth, inner.width()),
-                     inner.height() - shownHeight, fill);
+    painter.fillRect(QRect(inner.left(), inner.top() + shownHeight,
+                           std::min(shownWidth, inner.width()), inner.height() - shownHeight) &
+                         dirty,
+                     fill);
   painter.end();
   if (!inner.contains(event->rect())) QFrame::paintEvent(event);  // the border
 }

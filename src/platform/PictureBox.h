@@ -3,8 +3,10 @@
 // shows it. The visible play field paints its surface; a hidden box keeps its surface as a
 // persistent off-screen image that is never shown.
 
+#include <QCursor>
 #include <QFrame>
 #include <QImage>
+#include <QRect>
 #include <string>
 
 #include "platform/gdi.h"
@@ -25,6 +27,12 @@ class PictureBox : public QFrame {
   // to it.
   void setBlankPicture(int width, int height, uint32_t colour);
 
+  // How many surface pixels make one pixel of the box across and down: 1, or 2 for a box composed
+  // at twice the density. Going to 2 doubles the picture pixel by pixel; every picture given
+  // later is doubled too. Positions and sizes of the box stay in its own pixels.
+  void setDensity(int density);
+  int Density() const { return mDensity; }
+
   // The device context of the box's surface: what is drawn into it stays until drawn over.
   gdi::HDC hDC() const { return mHDC; }
   // The inner size in pixels, inside the border.
@@ -33,6 +41,13 @@ class PictureBox : public QFrame {
 
   // Shows what was drawn into the surface at once (a synchronous repaint).
   void Refresh();
+  // The same for one rectangle of the inner area, in the box's pixels.
+  void Refresh(const QRect& area);
+
+  // The custom pointer from an .ico file, its hot spot at the centre of the image: at a device
+  // pixel ratio of 1.5 or more the file's image of twice the first one's size when it holds one,
+  // otherwise its first image. False, with the pointer unchanged, when the file cannot be read.
+  static bool PointerPicture(const QString& fileName, qreal ratio, QCursor* pointer);
 
  signals:
   // A mouse button went down over the inner area; X and Y are pixels of the inner area.
@@ -45,10 +60,13 @@ class PictureBox : public QFrame {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // A picture in the box's own pixels, doubled first at density 2.
+  void adoptPicture(gdi::HBITMAP picture);
   void adoptBitmap(gdi::HBITMAP bitmap);
   void pressAt(QMouseEvent* event);
 
   gdi::HDC mHDC = 0;
   gdi::HBITMAP mBitmap = 0;
+  int mDensity = 1;
   QImage mView;  // wraps the surface's pixels without copying; rebuilt when the surface changes
 };

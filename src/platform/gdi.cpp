@@ -574,6 +574,51 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
   return 1;
 }
 
+int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
+                  uint32_t rop) {
+  Surface* to = SurfaceOf(dst);
+  const Surface* from = SurfaceOf(src);
+  if (!to || !from || to == from) return 0;
+  if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
+  int64_t dx = x, dy = y, ox = sx, oy = sy, w = width, h = height;
+  // Clipped as BitBlt clips, against the doubled source's size.
+  if (dx < 0) {
+    ox -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    oy -= dy;
+    h += dy;
+    dy = 0;
+  }
+  if (ox < 0) {
+    dx -= ox;
+    w += ox;
+    ox = 0;
+  }
+  if (oy < 0) {
+    dy -= oy;
+    h += oy;
+    oy = 0;
+  }
+  w = std::min({w, int64_t{to->width} - dx, 2 * int64_t{from->width} - ox});
+  h = std::min({h, int64_t{to->height} - dy, 2 * int64_t{from->height} - oy});
+  if (w <= 0 || h <= 0) return 1;
+  for (int64_t r = 0; r < h; ++r) {
+    uint32_t* out = to->pixels.data() + (dy + r) * to->width + dx;
+    const uint32_t* in = from->pixels.data() + (oy + r) / 2 * from->width;
+    // One loop per operation, so that each stays a plain loop the compiler can vectorise.
+    if (rop == SRCCOPY)
+      for (int64_t i = 0; i < w; ++i) out[i] = in[(ox + i) >> 1];
+    else if (rop == SRCAND)
+      for (int64_t i = 0; i < w; ++i) out[i] &= in[(ox + i) >> 1];
+    else
+      for (int64_t i = 0; i < w; ++i) out[i] |= in[(ox + i) >> 1];
+  }
+  return 1;
+}
+
 Surface* SurfaceOf(HDC hdc) {
   Bitmap* bitmap = selectedBitmap(hdc);
   return bitmap ? &ownSurface(*bitmap) : nullptr;

@@ -59,6 +59,10 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels);
 // clipped against both surfaces. Handle 0, unknown handles and contexts without a bitmap draw
 // nothing. Returns nonzero when the handles were valid.
 int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop);
+// BitBlt from the source doubled pixel by pixel: (sx, sy) and the clipping count in pixels of the
+// doubled source, which is never made. Surfaces must not be the same.
+int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
+                  uint32_t rop);
 
 // The surface selected into a device context, or nullptr: for the toolkit to show a context's
 // pixels and for tests to read them. The pointer allows writing, so a bitmap held in one bit a

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
+#include "graphics/RectSet.h"
 #include "platform/BmpBytes.h"
 #include "platform/PictureBox.h"
 #include "platform/gdi.h"
@@ -334,3 +338,269 @@ TEST(GameScreenSize, AMissingBackgroundLeavesTheBufferUnclearedAndPlayGoesOn) {
 }
 
 }  // namespace
+
+// What a frame drew must be gone after the next clear, however the sprite and its mask differ:
+// each transfer's rectangle counts at its own size, clipped, even when its picture is missing.
+struct Leftover {
+  const char* name;
+  int spriteSize;  // 0: the sprite failed to load
+  int maskSize;    // 0: the mask failed to load
+  int16_t x, y;
+};
+
+class GameScreenLeftover : public GameScreenTest, public ::testing::WithParamInterface<Leftover> {};
+
+TEST_P(GameScreenLeftover, TheNextClearRestoresEverythingAFrameDrew) {
+  const Leftover& c = GetParam();
+  const auto square = [](int size, uint32_t colour) {
+    return std::vector<uint32_t>(static_cast<size_t>(size * size), colour);
+  };
+  auto sprite = c.spriteSize
+                    ? loaded("s.bmp", c.spriteSize, c.spriteSize, square(c.spriteSize, kRed),
+                             static_cast<int16_t>(c.spriteSize), static_cast<int16_t>(c.spriteSize))
+                    : failed(3, 3);
+  auto mask = c.maskSize
+                  ? loaded("m.bmp", c.maskSize, c.maskSize, square(c.maskSize, 0),
+                           static_cast<int16_t>(c.maskSize), static_cast<int16_t>(c.maskSize))
+                  : failed(3, 3);
+  screen.clearBuffer();
+  screen.draw(*sprite, *mask, c.x, c.y);
+  screen.drawBuffer();
+  EXPECT_FALSE(showsFrame(front.hDC(), kBare)) << "the sprite or its mask shows";
+  screen.clearBuffer();
+  EXPECT_TRUE(showsFrame(buffer.hDC(), kBare));
+  screen.drawBuffer();
+  EXPECT_TRUE(showsFrame(front.hDC(), kBare));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GameScreenLeftover,
+                         ::testing::Values(Leftover{"MaskLargerThanSprite", 2, 5, 1, 1},
+                                           Leftover{"SpriteLargerThanMask", 5, 2, 2, 0},
+                                           Leftover{"SpriteMissing", 0, 4, 3, 2},
+                                           Leftover{"MaskMissing", 4, 0, 3, 2},
+                                           Leftover{"OverTheTopLeftCorner", 4, 4, -2, -3},
+                                           Leftover{"OverTheBottomRightCorner", 4, 4, 6, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameScreenTest, AFrameRepaintsWhatChangedSinceTheLastShowAndNothingWhenPaused) {
+  screen.drawBuffer();  // the whole first frame
+  screen.clearBuffer();
+  screen.drawBuffer();
+  const QRect whole(0, 0, kW, kH);
+  ASSERT_EQ(screen.Repainted().size(), 1);
+  EXPECT_EQ(*screen.Repainted().begin(), whole) << "the buffer's own picture was cleared away";
+
+  screen.clearBuffer();
+  screen.draw(*greenPlus, *plusMask, 5, 3);
+  screen.drawBuffer();
+  ASSERT_EQ(screen.Repainted().size(), 1);
+  EXPECT_EQ(*screen.Repainted().begin(), QRect(5, 3, 3, 3));
+
+  // The plus moves: where it was and where it is.
+  screen.clearBuffer();
+  screen.draw(*greenPlus, *plusMask, 4, 3);
+  screen.drawBuffer();
+  QRegion repainted;
+  for (const QRect& r : screen.Repainted()) repainted += r;
+  EXPECT_EQ(repainted.boundingRect(), QRect(4, 3, 4, 3));
+
+  screen.drawBuffer();  // a paused frame
+  EXPECT_TRUE(screen.Repainted().empty());
+}
+
+// Coalescing: whatever is joined, every rectangle added stays covered.
+struct Coalescing {
+  const char* name;
+  std::vector<QRect> added;
+  int64_t overhead;
+  std::vector<QRect> expected;
+};
+
+class RectSetCoalesce : public ::testing::TestWithParam<Coalescing> {};
+
+TEST_P(RectSetCoalesce, JoinsIntoAtMostTwoThatCoverEveryRectangle) {
+  RectSet set;
+  for (const QRect& r : GetParam().added) set.add(r);
+  set.coalesce(2, GetParam().overhead);
+  std::vector<QRect> got(set.begin(), set.end());
+  std::sort(got.begin(), got.end(), [](const QRect& a, const QRect& b) {
+    return std::pair(a.top(), a.left()) < std::pair(b.top(), b.left());
+  });
+  EXPECT_EQ(got, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RectSetCoalesce,
+    ::testing::Values(
+        Coalescing{"FarApartStayTwo",
+                   {{0, 0, 10, 10}, {500, 300, 10, 10}},
+                   1000,
+                   {{0, 0, 10, 10}, {500, 300, 10, 10}}},
+        Coalescing{"FarApartJoinWhenARectangleCostsMore",
+                   {{0, 0, 10, 10}, {20, 0, 10, 10}},
+                   1000,
+                   {{0, 0, 30, 10}}},
+        Coalescing{"OverlappingJoin", {{0, 0, 10, 10}, {5, 5, 10, 10}}, 1000, {{0, 0, 15, 15}}},
+        Coalescing{"ThreeBecomeTheTwoThatWasteLeast",
+                   {{0, 0, 10, 10}, {12, 0, 10, 10}, {400, 300, 10, 10}},
+                   0,
+                   {{0, 0, 22, 10}, {400, 300, 10, 10}}},
+        Coalescing{"ContainedOnesVanish",
+                   {{2, 2, 3, 3}, {0, 0, 10, 10}, {1, 1, 2, 2}},
+                   0,
+                   {{0, 0, 10, 10}}},
+        Coalescing{"EmptyOnesAreIgnored", {{0, 0, 0, 5}, {3, 3, 1, 1}}, 0, {{3, 3, 1, 1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RectSet, AFullSetStillCoversEveryRectangleAdded) {
+  RectSet set;
+  QRegion added;
+  for (int i = 0; i < 3 * RectSet::kCapacity; ++i) {
+    const QRect r((i * 37) % 580, (i * 53) % 380, 5 + i % 7, 4 + i % 5);
+    set.add(r);
+    added += r;
+  }
+  QRegion covered;
+  for (const QRect& r : set) covered += r;
+  EXPECT_TRUE((added - covered).isEmpty());
+}
+
+// At 200 % scaling the field is composed at twice the density. CTest runs these at
+// QT_SCALE_FACTOR=2; at 100 % there is nothing to compose densely.
+enum class Twin { kGood, kNone, kWrongSize };
+
+struct Pairing {
+  const char* name;
+  bool spriteLoads;
+  Twin spriteTwin, maskTwin;
+  bool twinsShow;  // false: the 1x pictures doubled pixel by pixel
+};
+
+class DenseField : public ::testing::Test {
+ protected:
+  static constexpr int kSide = 2;  // the 1x sprite and mask
+
+  void SetUp() override {
+    if (qApp->devicePixelRatio() < 1.5) GTEST_SKIP() << "dense only at 200 % scaling";
+    std::vector<uint32_t> bg;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) bg.push_back(background(x, y));
+    backgroundFile = save("BackGround.bmp", kW, kH, bg);
+    ASSERT_TRUE(front.loadPicture(backgroundFile));
+    QImage grey(kW, kH, QImage::Format_RGB32);
+    grey.fill(QColor::fromRgb(kGrey));
+    buffer.setPicture(grey);
+  }
+
+  std::string save(const std::string& name, int width, int height,
+                   const std::vector<uint32_t>& rgb) {
+    const std::string p = QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
+    bmp::write(p, bmp::encode(bmp::truecolour(width, height, 24, true, rgb)));
+    return p;
+  }
+  // A twin at twice the side (or, wrongly, at the same side) whose every pixel is its own.
+  void saveTwin(const std::string& name, Twin twin, uint32_t base) {
+    if (twin == Twin::kNone) return;
+    const int side = twin == Twin::kGood ? 2 * kSide : kSide;
+    std::vector<uint32_t> rgb;
+    for (int i = 0; i < side * side; ++i)
+      rgb.push_back(base + 0x010203u * static_cast<uint32_t>(i));
+    save(name, side, side, rgb);
+  }
+  std::vector<uint32_t> twinPixels(uint32_t base) const {
+    std::vector<uint32_t> rgb;
+    for (int i = 0; i < 4 * kSide * kSide; ++i)
+      rgb.push_back(0xFF000000u | (base + 0x010203u * static_cast<uint32_t>(i)));
+    return rgb;
+  }
+
+  QTemporaryDir dir;
+  MessageBoxes messages;
+  std::string backgroundFile;
+  PictureBox front;
+  PictureBox buffer;
+  GameScreen screen;
+};
+
+class GameScreenDense : public DenseField, public ::testing::WithParamInterface<Pairing> {};
+
+TEST_P(GameScreenDense, APairShowsItsTwinsOnlyWhenBothAreTwiceItsSize) {
+  const Pairing& c = GetParam();
+  screen.load(front, buffer, backgroundFile);
+  ASSERT_EQ(screen.Density(), 2);
+  const uint32_t kSpriteTwin = 0x300000, kMaskTwin = 0x0F0F0F;
+  if (c.spriteLoads) save("s.bmp", kSide, kSide, std::vector<uint32_t>(kSide * kSide, kRed));
+  saveTwin("s@2x.bmp", c.spriteTwin, kSpriteTwin);
+  save("m.bmp", kSide, kSide, {0, kWhite, 0, 0});
+  saveTwin("m@2x.bmp", c.maskTwin, kMaskTwin);
+  MemoryDC sprite, mask;
+  sprite.load(QDir(dir.path()).filePath("s.bmp").toStdString(), kSide, kSide, 2);
+  mask.load(QDir(dir.path()).filePath("m.bmp").toStdString(), kSide, kSide, 2);
+  messages.clear();
+  const std::vector<uint32_t> bare = gdi::SurfaceOf(front.hDC())->pixels;
+
+  screen.clearBuffer();
+  screen.draw(sprite, mask, 3, 2);
+  screen.drawBuffer();
+  EXPECT_TRUE(messages.all().empty()) << "twins are tried silently";
+
+  const gdi::Surface* shown = gdi::SurfaceOf(front.hDC());
+  ASSERT_EQ(shown->width, 2 * kW);
+  const std::vector<uint32_t> spriteTwin = twinPixels(kSpriteTwin),
+                              maskTwin = twinPixels(kMaskTwin);
+  const uint32_t maskOne[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u};
+  for (int y = 0; y < 2 * kH; ++y) {
+    for (int x = 0; x < 2 * kW; ++x) {
+      const size_t at = static_cast<size_t>(y * 2 * kW + x);
+      uint32_t want = bare[at];
+      const int u = x - 6, v = y - 4;  // within the pair's 4 x 4 pixels at (3, 2)
+      if (u >= 0 && u < 2 * kSide && v >= 0 && v < 2 * kSide) {
+        const size_t t = static_cast<size_t>(v * 2 * kSide + u);
+        const size_t one = static_cast<size_t>((v / 2) * kSide + u / 2);
+        const uint32_t m = c.twinsShow ? maskTwin[t] : maskOne[one];
+        const uint32_t s =
+            !c.spriteLoads ? 0xFF000000u : (c.twinsShow ? spriteTwin[t] : 0xFF000000u | kRed);
+        want = (want & m) | s;
+      }
+      ASSERT_EQ(shown->pixels[at], want) << "at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameScreenDense,
+    ::testing::Values(
+        Pairing{"BothTwins", true, Twin::kGood, Twin::kGood, true},
+        Pairing{"NoSpriteTwin", true, Twin::kNone, Twin::kGood, false},
+        Pairing{"NoMaskTwin", true, Twin::kGood, Twin::kNone, false},
+        Pairing{"MaskTwinNotTwiceTheSize", true, Twin::kGood, Twin::kWrongSize, false},
+        Pairing{"SpriteFailedItsTwinDrawsNothing", false, Twin::kGood, Twin::kGood, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DenseBackground : public DenseField, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DenseBackground, TheBackgroundComesFromItsTwinOnlyAtTwiceItsSize) {
+  const bool twice = GetParam();
+  const int width = twice ? 2 * kW : kW + 1, height = twice ? 2 * kH : kH;
+  std::vector<uint32_t> twin;
+  for (int i = 0; i < width * height; ++i) twin.push_back(0x204060u + static_cast<uint32_t>(i));
+  save("BackGround@2x.bmp", width, height, twin);
+  screen.load(front, buffer, backgroundFile);
+  screen.clearBuffer();
+  screen.drawBuffer();
+  const gdi::Surface* shown = gdi::SurfaceOf(front.hDC());
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->width, 2 * kW);
+  for (int y = 0; y < 2 * kH; ++y)
+    for (int x = 0; x < 2 * kW; ++x)
+      ASSERT_EQ(shown->pixels[static_cast<size_t>(y * 2 * kW + x)],
+                0xFF000000u | (twice ? 0x204060u + static_cast<uint32_t>(y * width + x)
+                                     : background(x / 2, y / 2)))
+          << "at (" << x << ", " << y << ")";
+  EXPECT_TRUE(messages.all().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DenseBackground, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return std::string(info.param ? "TwiceTheSize" : "OnePixelTooWide");
+                         });

@@ -197,3 +197,51 @@ TEST_F(MemoryDCTest, GenerateDCLeavesTheFieldsAlone) {
 }
 
 }  // namespace
+
+// The twice-sized twin beside a picture ("p@2x.bmp" beside "p.bmp"): read only at density 2, once,
+// silently, and kept only at exactly twice the picture's size.
+struct TwinLoad {
+  const char* name;
+  int density;
+  int twinWidth, twinHeight;  // 0: no twin file
+  bool pictureLoads;
+  int twinDCsTried;  // device contexts made for the twin beyond the picture's own
+  bool kept;
+};
+
+class MemoryDCTwin : public MemoryDCTest, public ::testing::WithParamInterface<TwinLoad> {};
+
+TEST_P(MemoryDCTwin, ATwinIsReadOnlyAtDensityTwoAndKeptOnlyAtTwiceTheSize) {
+  const TwinLoad& c = GetParam();
+  if (c.pictureLoads) picture("p.bmp", 3, 2);
+  if (c.twinWidth) picture("p@2x.bmp", c.twinWidth, c.twinHeight);
+  const int created = gdi::CreatedDCs();
+  {
+    MemoryDC loaded;
+    loaded.load(file("p.bmp"), 3, 2, c.density);
+    const int pictureDCs = c.pictureLoads ? 1 : 101;
+    EXPECT_EQ(gdi::CreatedDCs() - created, pictureDCs + c.twinDCsTried);
+    EXPECT_EQ(loaded.HDC2x() > 0, c.kept);
+    if (c.kept) {
+      EXPECT_EQ(gdi::SurfaceOf(loaded.HDC2x())->width, 6);
+    }
+    EXPECT_EQ(messages.count(kFailure), c.pictureLoads ? 0 : 1) << "the twin reports nothing";
+    // A loaded object keeps what it holds and reads nothing more.
+    const int before = gdi::CreatedDCs();
+    const int32_t twin = loaded.HDC2x();
+    if (c.pictureLoads) {
+      loaded.load(file("p.bmp"), 4, 4, c.density);
+      EXPECT_EQ(gdi::CreatedDCs(), before);
+      EXPECT_EQ(loaded.HDC2x(), twin);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemoryDCTwin,
+    ::testing::Values(TwinLoad{"AtOneTheTwinIsNotRead", 1, 6, 4, true, 0, false},
+                      TwinLoad{"AtTwoTheTwinIsKept", 2, 6, 4, true, 1, true},
+                      TwinLoad{"AtTwoAMissingTwinIsTriedOnce", 2, 0, 0, true, 1, false},
+                      TwinLoad{"AtTwoATwinOfAnotherSizeIsDropped", 2, 6, 5, true, 1, false},
+                      TwinLoad{"AFailedPictureTriesNoTwin", 2, 6, 4, false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -183,3 +183,106 @@ TEST_F(PictureBoxTest, BothPressesOfADoubleClickAreReported) {
 }
 
 }  // namespace
+
+// An .ico file of 32-bit images, each one colour, every pixel opaque.
+std::vector<uint8_t> IcoBytes(const std::vector<std::pair<int, uint32_t>>& images) {
+  std::vector<uint8_t> out;
+  const auto put16 = [&out](uint32_t v) { bmp::put16(out, static_cast<uint16_t>(v)); };
+  const auto put32 = [&out](uint32_t v) { bmp::put32(out, v); };
+  put16(0);
+  put16(1);
+  put16(static_cast<uint32_t>(images.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(images.size());
+  std::vector<uint32_t> sizes;
+  for (const auto& [side, colour] : images) {
+    const uint32_t maskRow = static_cast<uint32_t>((side + 31) / 32 * 4);
+    const uint32_t bytes = 40 + static_cast<uint32_t>(side * side * 4) + maskRow * side;
+    out.push_back(static_cast<uint8_t>(side));
+    out.push_back(static_cast<uint8_t>(side));
+    out.push_back(0);
+    out.push_back(0);
+    put16(1);
+    put16(32);
+    put32(bytes);
+    put32(offset);
+    offset += bytes;
+  }
+  for (const auto& [side, colour] : images) {
+    put32(40);
+    put32(static_cast<uint32_t>(side));
+    put32(static_cast<uint32_t>(2 * side));
+    put16(1);
+    put16(32);
+    for (int i = 0; i < 6; ++i) put32(0);
+    for (int i = 0; i < side * side; ++i) put32(0xFF000000u | colour);
+    out.insert(out.end(), static_cast<size_t>((side + 31) / 32 * 4 * side), 0);
+  }
+  return out;
+}
+
+struct PointerCase {
+  const char* name;
+  std::vector<std::pair<int, uint32_t>> images;
+  qreal ratio;
+  int side;  // of the image the pointer shows
+  uint32_t colour;
+};
+
+class PointerPicture : public ::testing::TestWithParam<PointerCase> {};
+
+TEST_P(PointerPicture, TheDenseScreenGetsTheTwiceSizedImageWithItsHotSpotAtTheCentre) {
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("cursor.ico"));
+  bmp::write(path.toStdString(), IcoBytes(GetParam().images));
+  QCursor pointer(Qt::CrossCursor);
+  ASSERT_TRUE(PictureBox::PointerPicture(path, GetParam().ratio, &pointer));
+  const QImage shown = pointer.pixmap().toImage();
+  EXPECT_EQ(shown.size(), QSize(GetParam().side, GetParam().side));
+  EXPECT_EQ(pointer.hotSpot(), QPoint(GetParam().side / 2, GetParam().side / 2));
+  EXPECT_EQ(shown.pixel(5, 5) & 0xFFFFFFu, GetParam().colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PointerPicture,
+    ::testing::Values(
+        PointerCase{"At100TheFirstImage", {{32, 0x102030}, {64, 0x405060}}, 1.0, 32, 0x102030},
+        PointerCase{"At125TheFirstImage", {{32, 0x102030}, {64, 0x405060}}, 1.25, 32, 0x102030},
+        PointerCase{"At200TheLargerImage", {{32, 0x102030}, {64, 0x405060}}, 2.0, 64, 0x405060},
+        PointerCase{"At150TheLargerImage", {{32, 0x102030}, {64, 0x405060}}, 1.5, 64, 0x405060},
+        PointerCase{"At200WithoutALargerImage", {{32, 0x102030}}, 2.0, 32, 0x102030},
+        PointerCase{
+            "At200AnImageNotTwiceTheSize", {{32, 0x102030}, {48, 0x405060}}, 2.0, 32, 0x102030}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PointerPictureFile, AMissingOrDamagedFileLeavesThePointerAsItWas) {
+  QTemporaryDir dir;
+  const QString damaged = QDir(dir.path()).filePath(QStringLiteral("damaged.ico"));
+  bmp::write(damaged.toStdString(), {0, 0, 1, 0, 1, 0, 32});
+  for (const QString& path : {QDir(dir.path()).filePath(QStringLiteral("missing.ico")), damaged}) {
+    QCursor pointer(Qt::CrossCursor);
+    EXPECT_FALSE(PictureBox::PointerPicture(path, 2.0, &pointer)) << path.toStdString();
+    EXPECT_EQ(pointer.shape(), Qt::CrossCursor);
+  }
+}
+
+// At twice the density the box holds its picture doubled and keeps its own size.
+TEST_F(PictureBoxTest, AtDensityTwoThePictureIsDoubledAndTheBoxKeepsItsSize) {
+  PictureBox box;
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  box.setDensity(2);
+  EXPECT_EQ(box.ScaleWidth(), 6);
+  EXPECT_EQ(box.ScaleHeight(), 4);
+  const gdi::Surface* s = gdi::SurfaceOf(box.hDC());
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->width, 12);
+  ASSERT_EQ(s->height, 8);
+  const std::vector<uint32_t> one = pattern(6, 4);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x)
+      ASSERT_EQ(s->pixels[static_cast<size_t>(y * 12 + x)],
+                0xFF000000u | one[static_cast<size_t>((y / 2) * 6 + x / 2)]);
+  // A picture given later is in the box's own pixels too.
+  ASSERT_TRUE(box.loadPicture(picture("q.bmp", 5, 3)));
+  EXPECT_EQ(box.ScaleWidth(), 5);
+  EXPECT_EQ(gdi::SurfaceOf(box.hDC())->width, 10);
+}

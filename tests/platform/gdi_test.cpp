@@ -308,3 +308,49 @@ TEST_F(Handles, NewBitmapsAreOpaqueAndRefuseImpossibleSizes) {
 }
 
 }  // namespace
+
+// The doubling transfer against the source doubled by hand, at placements that clip on every side
+// and from source points that start in the middle of a doubled pixel.
+struct DoubledPlacement {
+  const char* name;
+  int x, y, width, height, sx, sy;
+};
+
+class BitBltDoubledPlacement : public ::testing::TestWithParam<DoubledPlacement> {};
+
+TEST_P(BitBltDoubledPlacement, EachOperationMatchesABlitFromTheDoubledSource) {
+  const DoubledPlacement& c = GetParam();
+  constexpr int kSw = 3, kSh = 2, kDw = 7, kDh = 5;
+  std::vector<uint32_t> source, doubled, target;
+  for (int i = 0; i < kSw * kSh; ++i) source.push_back(0x123456u * static_cast<uint32_t>(i + 1));
+  for (int y = 0; y < 2 * kSh; ++y)
+    for (int x = 0; x < 2 * kSw; ++x)
+      doubled.push_back(source[static_cast<size_t>(y / 2 * kSw + x / 2)]);
+  for (int i = 0; i < kDw * kDh; ++i) target.push_back(0x0F0F0Fu * static_cast<uint32_t>(i % 9));
+  for (uint32_t rop : {gdi::SRCCOPY, gdi::SRCAND, gdi::SRCPAINT}) {
+    std::vector<gdi::HBITMAP> bitmaps;
+    const auto surface = [&bitmaps](int w, int h, const std::vector<uint32_t>& px) {
+      const gdi::HDC dc = gdi::CreateCompatibleDC(0);
+      bitmaps.push_back(gdi::CreateBitmapFromPixels(w, h, px.data()));
+      gdi::SelectObject(dc, bitmaps.back());
+      return dc;
+    };
+    const gdi::HDC src = surface(kSw, kSh, source), big = surface(2 * kSw, 2 * kSh, doubled);
+    const gdi::HDC got = surface(kDw, kDh, target), want = surface(kDw, kDh, target);
+    gdi::BitBltDoubled(got, c.x, c.y, c.width, c.height, src, c.sx, c.sy, rop);
+    gdi::BitBlt(want, c.x, c.y, c.width, c.height, big, c.sx, c.sy, rop);
+    EXPECT_EQ(gdi::SurfaceOf(got)->pixels, gdi::SurfaceOf(want)->pixels) << std::hex << rop;
+    for (gdi::HDC dc : {src, big, got, want}) gdi::DeleteDC(dc);
+    for (gdi::HBITMAP bitmap : bitmaps) gdi::DeleteObject(bitmap);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BitBltDoubledPlacement,
+                         ::testing::Values(DoubledPlacement{"Inside", 1, 1, 6, 4, 0, 0},
+                                           DoubledPlacement{"OverTheTopLeft", -3, -1, 6, 4, 0, 0},
+                                           DoubledPlacement{"OverTheBottomRight", 4, 3, 6, 4, 0, 0},
+                                           DoubledPlacement{"FromAnOddPoint", 0, 0, 5, 3, 1, 1},
+                                           DoubledPlacement{"PastTheSource", 0, 0, 9, 9, 3, 2},
+                                           DoubledPlacement{"NegativeSourcePoint", 2, 2, 4, 4, -1,
+                                                            -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
