@@ -121,11 +121,11 @@ BirdShape BirdPose(int pose) {
 
   // A short spiky crest, the mark of a Quelpy bird, kept low on the crown.
   shape.crest.moveTo(51, 60);
-  shape.crest.lineTo(49, 50.5);
+  shape.crest.lineTo(49.5, 51.8);
   shape.crest.lineTo(55.5, 55.5);
-  shape.crest.lineTo(59.5, 50.2);
+  shape.crest.lineTo(59.5, 51.6);
   shape.crest.lineTo(62, 56);
-  shape.crest.lineTo(66.5, 53);
+  shape.crest.lineTo(66, 54);
   shape.crest.lineTo(66, 60);
   shape.crest.closeSubpath();
 
