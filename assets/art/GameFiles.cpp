@@ -166,6 +166,22 @@ QImage ContactSheet() {
     rows.push_back(over);
   }
   {
+    // The left-facing birds as a screen at 200 % shows them, drawn at twice the size.
+    const QImage wide = Background(2);
+    std::vector<Tile> row;
+    for (int pose = 0; pose < kFlightPoses; ++pose) {
+      const Sprite s = BirdSprite(pose, true, 2);
+      const QImage sky = wide.copy(40 + pose * 180, 40, 2 * kSpriteWidth, 2 * kSpriteHeight);
+      QImage shown = ComposedOver(sky, s, QPoint(0, 0));
+      QPainter mark(&shown);
+      mark.setPen(QColor(255, 255, 255, 160));
+      mark.drawRect(QRect(kHitBox.topLeft() * 2, kHitBox.size() * 2).adjusted(0, 0, -1, -1));
+      mark.end();
+      row.push_back({QString("BirdL%1@2x over sky, hit box").arg(pose + 1), shown});
+    }
+    rows.push_back(row);
+  }
+  {
     std::vector<Tile> pictures, masks, over;
     for (int stage = 0; stage < kExplosionStages; ++stage) {
       const Sprite s = ExplosionSprite(stage);

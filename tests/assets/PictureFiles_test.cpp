@@ -333,6 +333,18 @@ TEST(PictureFiles, TheExplosionGrowsAndThenFades) {
   EXPECT_LT(figure[4], *std::max_element(figure.begin(), figure.end()) * 7 / 10);
   EXPECT_LT(hot[4], hot[1] / 10);
   EXPECT_GT(hot[0], 100);
+
+  // The blast starts where the shot hit: the first picture is centred on the hit box.
+  const Picture first = Graphic("explosion1mask.bmp");
+  double sumX = 0, sumY = 0;
+  for (int y = 0; y < 148; ++y)
+    for (int x = 0; x < 140; ++x)
+      if (Figure(first, x, y)) {
+        sumX += x;
+        sumY += y;
+      }
+  EXPECT_NEAR(sumX / figure[0], 71.5, 3);
+  EXPECT_NEAR(sumY / figure[0], 75, 3);
 }
 
 TEST(PictureFiles, TheBackgroundIsColourfulAndTheBirdsStandOutAgainstIt) {
