@@ -291,8 +291,8 @@ Sprite Title(int scale) {
     font.setWeight(QFont::Black);
     QPainterPath text;
     text.addText(0, 0, font, caption);
-    const double scale = box.height() / text.boundingRect().height();
-    const double spare = box.width() / scale - text.boundingRect().width();
+    const double letterScale = box.height() / text.boundingRect().height();
+    const double spare = box.width() / letterScale - text.boundingRect().width();
     if (spare > 0) {
       font.setLetterSpacing(QFont::AbsoluteSpacing, std::min(spare / (caption.size() - 1), 9.0));
       text = QPainterPath();
@@ -301,7 +301,7 @@ Sprite Title(int scale) {
     const QRectF bounds = text.boundingRect();
     QTransform fit;
     fit.translate(box.center().x(), box.top());
-    fit.scale(std::min(scale, box.width() / bounds.width()), scale);
+    fit.scale(std::min(letterScale, box.width() / bounds.width()), letterScale);
     fit.translate(-bounds.center().x(), -bounds.top());
     text = fit.map(text);
 
