@@ -20,14 +20,16 @@ struct WingPose {
   double width;   // scale across it
 };
 
-constexpr QPointF kShoulder(84, 70);
+// The shoulder sits high on the back, so the raised wing rises above the body and the lowered
+// one hangs below it while the body itself stays put.
+constexpr QPointF kShoulder(80, 62);
 
 const std::array<WingPose, kFlightPoses> kWingPoses = {{
-    {-6, false, 1.04, 1.1},    // up
-    {78, false, 0.82, 0.9},    // level, sweeping down
-    {-14, true, 1.08, 1.1},    // down
-    {102, false, 0.72, 0.75},  // level, folded on the way up
-    {36, false, 1.0, 1.02},    // nearly up again
+    {-8, false, 0.56, 0.64},   // up
+    {80, false, 0.5, 0.56},    // level, sweeping down
+    {-26, true, 0.8, 0.66},    // down
+    {104, false, 0.42, 0.48},  // level, folded on the way up
+    {38, false, 0.56, 0.6},    // nearly up again
 }};
 
 // The raised wing in its own frame: shoulder at the origin, up is -y, front is -x.
@@ -90,58 +92,50 @@ BirdShape BirdPose(int pose) {
   const WingPose& wing = kWingPoses[pose];
   BirdShape shape;
 
-  shape.body.addEllipse(QPointF(76, 80), 34, 26);
-  shape.belly.addEllipse(QPointF(70, 90), 26, 15);
+  // A round little bird that fills the hit box: the head, the eye and the body lie inside it and
+  // only the beak's tip, the tail feathers and the wings reach out.
+  shape.body.addEllipse(QPointF(74, 77), 28, 25);
+  shape.belly.addEllipse(QPointF(67, 89), 22, 14);
   shape.belly = shape.belly.intersected(shape.body);
-  shape.head.addEllipse(QPointF(50, 62), 19, 19);
+  shape.head.addEllipse(QPointF(60, 68.5), 14.5, 14.5);
 
-  // Three tail feathers fanning out behind.
-  const std::array<QPointF, 3> tailTips = {QPointF(134, 66), QPointF(138, 80), QPointF(133, 94)};
+  // Three short tail feathers fanning out behind.
+  const std::array<QPointF, 3> tailTips = {QPointF(110, 66), QPointF(114, 78), QPointF(109, 90)};
   for (const QPointF& tip : tailTips) {
-    QPainterPath feather(QPointF(100, 72));
-    feather.quadTo(QPointF(118, 68 + (tip.y() - 80) * 0.5), tip);
-    feather.quadTo(QPointF(120, 88 + (tip.y() - 80) * 0.5), QPointF(100, 90));
+    QPainterPath feather(QPointF(94, 72));
+    feather.quadTo(QPointF(102, 71 + (tip.y() - 79) * 0.5), tip);
+    feather.quadTo(QPointF(102, 87 + (tip.y() - 79) * 0.5), QPointF(94, 88));
     feather.closeSubpath();
     shape.tail = shape.tail.united(feather);
   }
 
-  // A hooked beak: the upper half curls over the lower.
-  shape.beakUpper.moveTo(34, 54);
-  shape.beakUpper.quadTo(20, 52, 12, 64);
-  shape.beakUpper.quadTo(22, 62, 33, 65);
+  // A hooked beak: the upper half curls over the lower, its tip just outside the head.
+  shape.beakUpper.moveTo(48, 62);
+  shape.beakUpper.quadTo(40, 61, 36, 69);
+  shape.beakUpper.quadTo(42, 68, 48, 71);
   shape.beakUpper.closeSubpath();
-  shape.beakLower.moveTo(33, 64);
-  shape.beakLower.quadTo(24, 65, 17, 67);
-  shape.beakLower.quadTo(25, 72, 35, 71);
+  shape.beakLower.moveTo(48, 70);
+  shape.beakLower.quadTo(43, 70, 39, 72);
+  shape.beakLower.quadTo(43, 76, 49, 76);
   shape.beakLower.closeSubpath();
 
-  // A spiky crest, the mark of a Quelpy bird.
-  shape.crest.moveTo(40, 47);
-  shape.crest.lineTo(39, 31);
-  shape.crest.lineTo(47, 43);
-  shape.crest.lineTo(53, 27);
-  shape.crest.lineTo(57, 45);
+  // A short spiky crest, the mark of a Quelpy bird, kept low on the crown.
+  shape.crest.moveTo(51, 60);
+  shape.crest.lineTo(49.5, 51.8);
+  shape.crest.lineTo(55.5, 55.5);
+  shape.crest.lineTo(59.5, 51.6);
+  shape.crest.lineTo(62, 56);
+  shape.crest.lineTo(66, 54);
+  shape.crest.lineTo(66, 60);
   shape.crest.closeSubpath();
 
-  // Feet tucked back under the belly in flight.
-  for (int toe = 0; toe < 2; ++toe) {
-    const double dx = toe * 9;
-    QPainterPath foot(QPointF(82 + dx, 100));
-    foot.lineTo(96 + dx, 104);
-    foot.lineTo(98 + dx, 109);
-    foot.lineTo(92 + dx, 107);
-    foot.lineTo(84 + dx, 105);
-    foot.closeSubpath();
-    shape.feet = shape.feet.united(foot);
-  }
-
-  shape.eye = QPointF(44, 59);
+  shape.eye = QPointF(55, 65.5);
   const QTransform near = WingTransform(wing, kShoulder, 1.0);
   shape.nearWing = near.map(RaisedWing());
   shape.coverts = near.map(RaisedCoverts());
   shape.featherLines = near.map(RaisedFeatherLines());
   // The far wing shows just ahead of the near one, a little smaller.
-  shape.farWing = WingTransform(wing, kShoulder + QPointF(-13, -3), 0.86).map(RaisedWing());
+  shape.farWing = WingTransform(wing, kShoulder + QPointF(-9, -2), 0.86).map(RaisedWing());
   return shape;
 }
 
@@ -149,7 +143,7 @@ QPainterPath BirdSilhouette(int pose) {
   const BirdShape s = BirdPose(pose);
   QPainterPath all = s.farWing;
   for (const QPainterPath* part :
-       {&s.tail, &s.body, &s.head, &s.beakUpper, &s.beakLower, &s.feet, &s.nearWing, &s.crest})
+       {&s.tail, &s.body, &s.head, &s.beakUpper, &s.beakLower, &s.nearWing, &s.crest})
     all = all.united(*part);
   return all.simplified();
 }
@@ -171,11 +165,9 @@ void PaintBird(QPainter& painter, int pose) {
 
   // Far wing in shadow.
   fill(s.farWing, QColor(110, 12, 80));
-  fill(s.feet, QColor(255, 150, 20));
   fill(s.tail, QColor(125, 15, 95));
-  fill(s.crest, QColor(255, 200, 30));
 
-  QRadialGradient bodyShade(QPointF(66, 68), 48);
+  QRadialGradient bodyShade(QPointF(68, 68), 36);
   bodyShade.setColorAt(0.0, QColor(240, 60, 180));
   bodyShade.setColorAt(1.0, plum);
   fill(s.body, bodyShade);
@@ -186,24 +178,25 @@ void PaintBird(QPainter& painter, int pose) {
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(s.body);
 
-  QRadialGradient headShade(QPointF(44, 54), 26);
+  QRadialGradient headShade(s.eye + QPointF(0, -5), 20);
   headShade.setColorAt(0.0, QColor(250, 80, 190));
   headShade.setColorAt(1.0, plum);
   fill(s.head, headShade);
+  fill(s.crest, QColor(255, 200, 30));
   fill(s.beakLower, QColor(230, 120, 0));
   fill(s.beakUpper, QColor(255, 170, 20));
 
   // The eye: white with a big pupil and a glint, under a cross brow.
   painter.setPen(QPen(outline, 2));
   painter.setBrush(Qt::white);
-  painter.drawEllipse(s.eye, 7.5, 7.5);
+  painter.drawEllipse(s.eye, 6.6, 6.6);
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(20, 0, 10));
-  painter.drawEllipse(s.eye + QPointF(-2, 1), 4, 4);
+  painter.drawEllipse(s.eye + QPointF(-2, 0.8), 3.2, 3.2);
   painter.setBrush(Qt::white);
-  painter.drawEllipse(s.eye + QPointF(-3.3, -0.4), 1.4, 1.4);
-  painter.setPen(QPen(outline, 4.5, Qt::SolidLine, Qt::RoundCap));
-  painter.drawLine(QPointF(35, 49), QPointF(53, 54));
+  painter.drawEllipse(s.eye + QPointF(-2.7, -0.4), 1.2, 1.2);
+  painter.setPen(QPen(outline, 3.6, Qt::SolidLine, Qt::RoundCap));
+  painter.drawLine(s.eye + QPointF(-7, -7), s.eye + QPointF(7, -4));
 
   // Near wing with a lighter leading edge and feather lines.
   const QRectF span = s.nearWing.boundingRect();

@@ -21,7 +21,6 @@ struct BirdShape {
   QPainterPath head;
   QPainterPath beakUpper;
   QPainterPath beakLower;
-  QPainterPath feet;
   QPainterPath nearWing;  // the wing in front of the body
   QPainterPath crest;
   QPointF eye;                // centre of the eye

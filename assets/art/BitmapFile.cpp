@@ -52,46 +52,61 @@ std::vector<uint8_t> EncodeBmp24(const QImage& source) {
   return out;
 }
 
-std::vector<uint8_t> EncodeIco32(const QImage& source) {
-  const QImage image = source.convertToFormat(QImage::Format_ARGB32);
-  const int width = image.width();
-  const int height = image.height();
-  const uint32_t colourBytes = uint32_t(width * height * 4);
-  const uint32_t maskStride = ((uint32_t(width) + 31) / 32) * 4;
-  const uint32_t maskBytes = maskStride * uint32_t(height);
-  const uint32_t imageBytes = 40 + colourBytes + maskBytes;
+std::vector<uint8_t> EncodeIco32(const std::vector<QImage>& sources) {
+  std::vector<QImage> images;
+  for (const QImage& source : sources)
+    images.push_back(source.convertToFormat(QImage::Format_ARGB32));
+  auto maskStride = [](const QImage& image) { return ((uint32_t(image.width()) + 31) / 32) * 4; };
+  auto imageBytes = [&](const QImage& image) {
+    return 40 + uint32_t(image.width() * image.height() * 4) +
+           maskStride(image) * uint32_t(image.height());
+  };
   std::vector<uint8_t> out;
-  // ICONDIR and its one ICONDIRENTRY; a size of 256 is written as 0.
+  // ICONDIR, then one ICONDIRENTRY per image, then the images in the same order.
   Put16(out, 0);
   Put16(out, 1);
-  Put16(out, 1);
-  out.push_back(uint8_t(width & 0xFF));
-  out.push_back(uint8_t(height & 0xFF));
-  out.push_back(0);  // no palette
-  out.push_back(0);
-  Put16(out, 1);   // planes
-  Put16(out, 32);  // bits per pixel
-  Put32(out, imageBytes);
-  Put32(out, 6 + 16);
-  // The image's header counts the colour rows and the mask rows together: twice the height.
-  PutInfoHeader(out, width, height * 2, 32, colourBytes + maskBytes);
-  for (int y = height - 1; y >= 0; --y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < width; ++x) {
-      out.push_back(uint8_t(qBlue(row[x])));
-      out.push_back(uint8_t(qGreen(row[x])));
-      out.push_back(uint8_t(qRed(row[x])));
-      out.push_back(uint8_t(qAlpha(row[x])));
+  Put16(out, uint32_t(images.size()));
+  uint32_t offset = 6 + 16 * uint32_t(images.size());
+  for (const QImage& image : images) {
+    // A size of 256 is written as 0.
+    out.push_back(uint8_t(image.width() & 0xFF));
+    out.push_back(uint8_t(image.height() & 0xFF));
+    out.push_back(0);  // no palette
+    out.push_back(0);
+    Put16(out, 1);   // planes
+    Put16(out, 32);  // bits per pixel
+    Put32(out, imageBytes(image));
+    Put32(out, offset);
+    offset += imageBytes(image);
+  }
+  for (const QImage& image : images) {
+    const int width = image.width();
+    const int height = image.height();
+    const uint32_t stride = maskStride(image);
+    // The image's header counts the colour rows and the mask rows together: twice the height.
+    PutInfoHeader(out, width, height * 2, 32, imageBytes(image) - 40);
+    for (int y = height - 1; y >= 0; --y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < width; ++x) {
+        out.push_back(uint8_t(qBlue(row[x])));
+        out.push_back(uint8_t(qGreen(row[x])));
+        out.push_back(uint8_t(qRed(row[x])));
+        out.push_back(uint8_t(qAlpha(row[x])));
+      }
+    }
+    for (int y = height - 1; y >= 0; --y) {
+      const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      std::vector<uint8_t> bits(stride, 0);
+      for (int x = 0; x < width; ++x)
+        if (qAlpha(row[x]) == 0) bits[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+      out.insert(out.end(), bits.begin(), bits.end());
     }
   }
-  for (int y = height - 1; y >= 0; --y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    std::vector<uint8_t> bits(maskStride, 0);
-    for (int x = 0; x < width; ++x)
-      if (qAlpha(row[x]) == 0) bits[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-    out.insert(out.end(), bits.begin(), bits.end());
-  }
   return out;
+}
+
+std::vector<uint8_t> EncodeIco32(const QImage& image) {
+  return EncodeIco32(std::vector<QImage>{image});
 }
 
 QImage DecodeBmp24(const std::vector<uint8_t>& bytes) {

@@ -1,7 +1,7 @@
 #pragma once
 // The two picture file formats the game reads, written byte by byte: .bmp (24 bits per pixel,
-// uncompressed, rows bottom-up and padded to four bytes) and .ico (one 32 x 32 image, 32 bits
-// with alpha, followed by its one-bit AND mask). Every number is little-endian.
+// uncompressed, rows bottom-up and padded to four bytes) and .ico (32-bit images with alpha, each
+// followed by its one-bit AND mask). Every number is little-endian.
 
 #include <QImage>
 #include <cstdint>
@@ -12,8 +12,9 @@ namespace art {
 // A 24-bit bottom-up BI_RGB bitmap file of the image (alpha ignored).
 std::vector<uint8_t> EncodeBmp24(const QImage& image);
 
-// A one-image icon file; the image is converted to 32-bit ARGB. The AND mask is set (transparent)
-// wherever alpha is 0.
+// An icon file holding the images in this order (readers that take one take the first); each is
+// converted to 32-bit ARGB, and its AND mask is set (transparent) wherever alpha is 0.
+std::vector<uint8_t> EncodeIco32(const std::vector<QImage>& images);
 std::vector<uint8_t> EncodeIco32(const QImage& image);
 
 // Reads back what EncodeBmp24 writes (24-bit, bottom-up or top-down, uncompressed); a null image

@@ -25,14 +25,18 @@ constexpr double kPi = std::numbers::pi;
 
 // Paints onto a transparent surface, then splits it into picture and mask: a pixel covered at
 // least half belongs to the figure, and its partly covered colour is finished on `edge`, the dark
-// colour that outlines the figure, so the rim stays smooth without a fringe.
-Sprite FromPainting(int width, int height, QColor edge,
+// colour that outlines the figure, so the rim stays smooth without a fringe. The painting works in
+// the picture's own 1x units and is drawn `scale` times as dense.
+Sprite FromPainting(int width, int height, int scale, QColor edge,
                     const std::function<void(QPainter&)>& paint) {
+  width *= scale;
+  height *= scale;
   QImage coverage(width, height, QImage::Format_ARGB32_Premultiplied);
   coverage.fill(Qt::transparent);
   {
     QPainter painter(&coverage);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
     paint(painter);
   }
   Sprite sprite{QImage(width, height, QImage::Format_RGB32),
@@ -133,10 +137,11 @@ void PaintPine(QPainter& p, QPointF foot, double height) {
 
 }  // namespace
 
-QImage Background() {
-  QImage image(kFieldWidth, kFieldHeight, QImage::Format_RGB32);
+QImage Background(int scale) {
+  QImage image(kFieldWidth * scale, kFieldHeight * scale, QImage::Format_RGB32);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(scale, scale);
   QRandomGenerator random(20240517);
 
   // Sky: deep blue overhead, pale at the horizon.
@@ -144,7 +149,7 @@ QImage Background() {
   sky.setColorAt(0.0, QColor(38, 96, 196));
   sky.setColorAt(0.55, QColor(92, 160, 230));
   sky.setColorAt(1.0, QColor(190, 226, 250));
-  p.fillRect(image.rect(), sky);
+  p.fillRect(QRect(0, 0, kFieldWidth, kFieldHeight), sky);
 
   // The sun with its glow, up in the right-hand corner.
   const QPointF sun(538, 62);
@@ -274,9 +279,9 @@ QImage Background() {
   return image;
 }
 
-Sprite Title() {
+Sprite Title(int scale) {
   const QColor edge(70, 25, 0);
-  return FromPainting(kTitleWidth, kTitleHeight, edge, [&](QPainter& p) {
+  return FromPainting(kTitleWidth, kTitleHeight, scale, edge, [&](QPainter& p) {
     // Fit the lettering to the picture's height, leaving room for the outline and the shadow,
     // and spread the letters to fill its width without stretching them.
     const QString caption = "The Quelpy Bird Game";
@@ -286,8 +291,8 @@ Sprite Title() {
     font.setWeight(QFont::Black);
     QPainterPath text;
     text.addText(0, 0, font, caption);
-    const double scale = box.height() / text.boundingRect().height();
-    const double spare = box.width() / scale - text.boundingRect().width();
+    const double letterScale = box.height() / text.boundingRect().height();
+    const double spare = box.width() / letterScale - text.boundingRect().width();
     if (spare > 0) {
       font.setLetterSpacing(QFont::AbsoluteSpacing, std::min(spare / (caption.size() - 1), 9.0));
       text = QPainterPath();
@@ -296,7 +301,7 @@ Sprite Title() {
     const QRectF bounds = text.boundingRect();
     QTransform fit;
     fit.translate(box.center().x(), box.top());
-    fit.scale(std::min(scale, box.width() / bounds.width()), scale);
+    fit.scale(std::min(letterScale, box.width() / bounds.width()), letterScale);
     fit.translate(-bounds.center().x(), -bounds.top());
     text = fit.map(text);
 
@@ -312,13 +317,13 @@ Sprite Title() {
   });
 }
 
-Sprite BirdSprite(int pose, bool facingLeft) {
-  Sprite left = FromPainting(kSpriteWidth, kSpriteHeight, QColor(40, 8, 30),
+Sprite BirdSprite(int pose, bool facingLeft, int scale) {
+  Sprite left = FromPainting(kSpriteWidth, kSpriteHeight, scale, QColor(40, 8, 30),
                              [pose](QPainter& p) { PaintBird(p, pose); });
-  return facingLeft ? left : Mirrored(left);
+  return facingLeft ? left : Mirrored(left, scale);
 }
 
-Sprite ExplosionSprite(int stage) {
+Sprite ExplosionSprite(int stage, int scale) {
   stage = std::clamp(stage, 0, kExplosionStages - 1);
   // The same seed for every stage, so each puff keeps its place as the blast grows.
   QRandomGenerator random(4242);
@@ -327,7 +332,7 @@ Sprite ExplosionSprite(int stage) {
   const double r = reach[size_t(stage)];
   const QColor edge = stage < 3 ? QColor(110, 25, 0) : QColor(60, 50, 50);
 
-  return FromPainting(kSpriteWidth, kSpriteHeight, edge, [&](QPainter& p) {
+  return FromPainting(kSpriteWidth, kSpriteHeight, scale, edge, [&](QPainter& p) {
     const QPen outline(edge, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     // Smoke: a ring of grey puffs that drift outward and thin out at the end.
     struct Puff {
@@ -430,38 +435,47 @@ Sprite ExplosionSprite(int stage) {
   });
 }
 
-QImage Crosshair() {
-  QImage image(kCursorSize, kCursorSize, QImage::Format_ARGB32);
+QImage Crosshair(int scale) {
+  const int size = kCursorSize * scale;
+  QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter p(&image);
-  const QPointF c(kCursorHotSpot.x() + 0.5, kCursorHotSpot.y() + 0.5);
+  // Drawn in the image's own pixels, not through a scaled painter, so the sight stays symmetric
+  // about its hot spot pixel at every size.
+  const QPoint hotSpot = kCursorHotSpot * scale;
+  const QPointF c(hotSpot.x() + 0.5, hotSpot.y() + 0.5);
+  const double s = scale;
+  // The arms run from near the edge to near the ring, mirrored about the centre.
+  const double outer = 2 * s, inner = 12 * s;
   // A red sight with a dark rim, so it shows on sky and on grass alike.
   for (const auto& [colour, width] :
        {std::pair{QColor(0, 0, 0), 4.0}, std::pair{QColor(255, 40, 40), 2.0}}) {
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(colour, width));
+    p.setPen(QPen(colour, width * s));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, 10, 10);
+    p.drawEllipse(c, 10 * s, 10 * s);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QPointF(c.x(), 2), QPointF(c.x(), 12));
-    p.drawLine(QPointF(c.x(), 21), QPointF(c.x(), 31));
-    p.drawLine(QPointF(2, c.y()), QPointF(12, c.y()));
-    p.drawLine(QPointF(21, c.y()), QPointF(31, c.y()));
+    p.setPen(QPen(colour, width * s, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(c.x(), outer), QPointF(c.x(), inner));
+    p.drawLine(QPointF(c.x(), 2 * c.y() - inner), QPointF(c.x(), 2 * c.y() - outer));
+    p.drawLine(QPointF(outer, c.y()), QPointF(inner, c.y()));
+    p.drawLine(QPointF(2 * c.x() - inner, c.y()), QPointF(2 * c.x() - outer, c.y()));
   }
   p.end();
-  image.setPixel(kCursorHotSpot, 0xFFFF2828);
+  image.setPixel(hotSpot, 0xFFFF2828);
   return image;
 }
 
-Sprite Mirrored(const Sprite& sprite) {
+Sprite Mirrored(const Sprite& sprite, int scale) {
+  // The mirror line is the same line of the 1x picture at every density.
+  const int mirrorSum = (kMirrorSum + 1) * scale - 1;
   Sprite out{QImage(sprite.picture.size(), QImage::Format_RGB32),
              QImage(sprite.mask.size(), QImage::Format_RGB32)};
   out.picture.fill(0xFF000000);
   out.mask.fill(kMaskClear);
   for (int y = 0; y < out.picture.height(); ++y)
     for (int x = 0; x < out.picture.width(); ++x) {
-      const int from = kMirrorSum - x;
+      const int from = mirrorSum - x;
       if (from < 0 || from >= sprite.picture.width()) continue;
       out.picture.setPixel(x, y, sprite.picture.pixel(from, y));
       out.mask.setPixel(x, y, sprite.mask.pixel(from, y));

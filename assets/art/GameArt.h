@@ -34,24 +34,29 @@ constexpr QRect kHitBox(45, 50, 54, 51);  // columns 45..98, rows 50..100
 // the hit box onto itself.
 constexpr int kMirrorSum = 143;
 
+// Every picture below is drawn from the same vector art at `scale` times its size (1 or 2, for
+// screens at 200 %), so the 2x pictures hold finer detail rather than doubled pixels.
+
 // The play field's background, 600 x 400: a summer landscape under a blue sky.
-QImage Background();
+QImage Background(int scale = 1);
 
 // "The Quelpy Bird Game" in bold gold lettering, 432 x 31.
-Sprite Title();
+Sprite Title(int scale = 1);
 
 // Flight pose 0..4 (pictures 1..5), facing left or right, 140 x 148.
-Sprite BirdSprite(int pose, bool facingLeft);
+Sprite BirdSprite(int pose, bool facingLeft, int scale = 1);
 
 // Explosion stage 0..4 (pictures 1..5): it grows and fades, 140 x 148.
-Sprite ExplosionSprite(int stage);
+Sprite ExplosionSprite(int stage, int scale = 1);
 
-// The crosshair pointer, 32 x 32, ARGB with a transparent background.
-QImage Crosshair();
+// The crosshair pointer, 32 x 32, ARGB with a transparent background; its hot spot is
+// kCursorHotSpot * scale.
+QImage Crosshair(int scale = 1);
 
-// A sprite mirrored as x' = kMirrorSum - x; columns that fall outside the picture are dropped and
-// the columns nothing maps to stay empty (mask white, picture black).
-Sprite Mirrored(const Sprite& sprite);
+// A sprite drawn at `scale` mirrored as x' = (kMirrorSum + 1) * scale - 1 - x (143 - x at 1x,
+// 287 - x at 2x); columns that fall outside the picture are dropped and the columns nothing maps
+// to stay empty (mask white, picture black).
+Sprite Mirrored(const Sprite& sprite, int scale = 1);
 
 // The sprite drawn onto a copy of the backdrop at `at` the way the game draws it: AND with the
 // mask, then OR with the picture.

@@ -27,24 +27,30 @@ std::vector<uint8_t> Wave(const sfx::Stereo& sound) {
 // Name -> how to make it, in the order the game loads them.
 std::vector<std::pair<std::string, Maker>> Catalogue() {
   std::vector<std::pair<std::string, Maker>> files;
-  auto picture = [&](const std::string& name, std::function<QImage()> make) {
-    files.emplace_back("Graphics/" + name, [make] { return EncodeBmp24(make()); });
+  // Each picture of the play field comes twice: at its own size under its own name, and drawn at
+  // twice the size under the same name with "@2x" before the extension, for screens at 200 %.
+  auto picture = [&](const std::string& stem, std::function<QImage(int scale)> make) {
+    files.emplace_back("Graphics/" + stem + ".bmp", [make] { return EncodeBmp24(make(1)); });
+    files.emplace_back("Graphics/" + stem + "@2x.bmp", [make] { return EncodeBmp24(make(2)); });
   };
-  picture("BackGround.bmp", [] { return Background(); });
-  picture("title.bmp", [] { return Title().picture; });
-  picture("titlemask.bmp", [] { return Title().mask; });
-  files.emplace_back("Graphics/cursor.ico", [] { return EncodeIco32(Crosshair()); });
+  picture("BackGround", [](int scale) { return Background(scale); });
+  picture("title", [](int scale) { return Title(scale).picture; });
+  picture("titlemask", [](int scale) { return Title(scale).mask; });
+  files.emplace_back("Graphics/cursor.ico", [] {
+    return EncodeIco32(std::vector<QImage>{Crosshair(1), Crosshair(2)});
+  });
   for (int n = 1; n <= kFlightPoses; ++n) {
     const std::string digit = std::to_string(n);
-    picture("BirdL" + digit + ".bmp", [n] { return BirdSprite(n - 1, true).picture; });
-    picture("BirdR" + digit + ".bmp", [n] { return BirdSprite(n - 1, false).picture; });
-    picture("BirdL" + digit + "mask.bmp", [n] { return BirdSprite(n - 1, true).mask; });
-    picture("BirdR" + digit + "mask.bmp", [n] { return BirdSprite(n - 1, false).mask; });
+    for (const bool left : {true, false}) {
+      const std::string stem = std::string("Bird") + (left ? "L" : "R") + digit;
+      picture(stem, [n, left](int scale) { return BirdSprite(n - 1, left, scale).picture; });
+      picture(stem + "mask", [n, left](int scale) { return BirdSprite(n - 1, left, scale).mask; });
+    }
   }
   for (int n = 1; n <= kExplosionStages; ++n) {
-    const std::string digit = std::to_string(n);
-    picture("explosion" + digit + ".bmp", [n] { return ExplosionSprite(n - 1).picture; });
-    picture("explosion" + digit + "mask.bmp", [n] { return ExplosionSprite(n - 1).mask; });
+    const std::string stem = "explosion" + std::to_string(n);
+    picture(stem, [n](int scale) { return ExplosionSprite(n - 1, scale).picture; });
+    picture(stem + "mask", [n](int scale) { return ExplosionSprite(n - 1, scale).mask; });
   }
   auto sound = [&](const std::string& name, std::function<sfx::Stereo()> make) {
     files.emplace_back("Sounds/" + name, [make] { return Wave(make()); });
@@ -158,6 +164,22 @@ QImage ContactSheet() {
     over.insert(over.end(), overLand.begin(), overLand.end());
     rows.push_back(pictures);
     rows.push_back(over);
+  }
+  {
+    // The left-facing birds as a screen at 200 % shows them, drawn at twice the size.
+    const QImage wide = Background(2);
+    std::vector<Tile> row;
+    for (int pose = 0; pose < kFlightPoses; ++pose) {
+      const Sprite s = BirdSprite(pose, true, 2);
+      const QImage sky = wide.copy(40 + pose * 180, 40, 2 * kSpriteWidth, 2 * kSpriteHeight);
+      QImage shown = ComposedOver(sky, s, QPoint(0, 0));
+      QPainter mark(&shown);
+      mark.setPen(QColor(255, 255, 255, 160));
+      mark.drawRect(QRect(kHitBox.topLeft() * 2, kHitBox.size() * 2).adjusted(0, 0, -1, -1));
+      mark.end();
+      row.push_back({QString("BirdL%1@2x over sky, hit box").arg(pose + 1), shown});
+    }
+    rows.push_back(row);
   }
   {
     std::vector<Tile> pictures, masks, over;

@@ -131,11 +131,12 @@ QImage ToolbarGlyph(int number) {
 QIcon WindowIcon() {
   // At 16 x 16 a scaled drawing smears, so the small icon is set pixel by pixel.
   static const char* const kSmall[16] = {
-      "                ", "                ", "          X     ", "         XX     ",
-      "        XXX     ", "   XX  XXXX     ", "  X XXXXXXX     ", "XXXXXXXXXX    XX",
-      "  XXXXXXXXXXXXX ", "   XXXXXXXXXXX  ", "    XXXXXXXXX   ", "     XXXXXXX    ",
-      "      X  X      ", "                ", "                ", "                ",
+      "                ", "            XX  ", "           XXX  ", "     X X  XXXX  ",
+      "     XXXXXXXXX  ", "    XXXXXXXXXX  ", "  XXX XXXXXXXX  ", "XXXXXXXXXXXXXX X",
+      "    XXXXXXXXXXXX", "    XXXXXXXXXXX ", "    XXXXXXXXXXXX", "     XXXXXXXXX  ",
+      "      XXXXXXX   ", "        XXX     ", "                ", "                ",
   };
+
   QImage small(16, 16, QImage::Format_ARGB32);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) small.setPixel(x, y, kSmall[y][x] == 'X' ? 0xFF000000u : 0u);

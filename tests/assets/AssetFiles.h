@@ -68,6 +68,11 @@ inline std::vector<std::string> ExpectedPictureNames() {
   return names;
 }
 
+// The same picture drawn at twice the size, for screens at 200 %: "BirdL1.bmp" -> "BirdL1@2x.bmp".
+inline std::string TwiceSizeName(const std::string& name) {
+  return name.substr(0, name.rfind('.')) + "@2x" + name.substr(name.rfind('.'));
+}
+
 inline std::vector<std::string> ExpectedSoundNames() {
   std::vector<std::string> names = {"GUN_Fire.wav", "GUN_Cock.wav", "GUN_Empty.wav"};
   for (int n = 1; n <= 7; ++n) names.push_back("Bird" + std::to_string(n) + ".wav");

@@ -1,11 +1,12 @@
 // The generated pictures in the program folder: names, formats, sizes, the mask convention, the
-// hit box, the mirror, the animation and the pointer.
+// hit box, the mirror, the animation, the pointer and the pictures drawn at twice the size.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -27,6 +28,7 @@ struct PairCase {
   int height;
 };
 
+// Every picture with its mask, at its own size and at twice the size.
 std::vector<PairCase> SpritePairs() {
   std::vector<PairCase> pairs = {{"title.bmp", "titlemask.bmp", 432, 31}};
   for (int n = 1; n <= 5; ++n) {
@@ -35,8 +37,15 @@ std::vector<PairCase> SpritePairs() {
     pairs.push_back({"BirdR" + d + ".bmp", "BirdR" + d + "mask.bmp", 140, 148});
     pairs.push_back({"explosion" + d + ".bmp", "explosion" + d + "mask.bmp", 140, 148});
   }
+  const size_t ones = pairs.size();
+  for (size_t i = 0; i < ones; ++i)
+    pairs.push_back({TwiceSizeName(pairs[i].picture), TwiceSizeName(pairs[i].mask),
+                     pairs[i].width * 2, pairs[i].height * 2});
   return pairs;
 }
+
+// The hit box of a bird picture, inclusive: columns 45..98, rows 50..100.
+const QRect kHitBox(QPoint(45, 50), QPoint(98, 100));
 
 Picture Graphic(const std::string& name) {
   return LoadPicture(GameFile("Graphics/" + name));
@@ -83,6 +92,7 @@ TEST(PictureFiles, EveryPictureTheGameNamesExistsUnderItsExactName) {
   for (const auto& entry : std::filesystem::directory_iterator(GameFile("Graphics")))
     listed.insert(entry.path().filename().string());
   std::vector<std::string> expected = ExpectedPictureNames();
+  for (const std::string& name : ExpectedPictureNames()) expected.push_back(TwiceSizeName(name));
   expected.push_back("cursor.ico");
   for (const std::string& name : expected) EXPECT_TRUE(listed.count(name)) << name;
 
@@ -96,10 +106,19 @@ TEST(PictureFiles, EveryPictureTheGameNamesExistsUnderItsExactName) {
 }
 
 TEST(PictureFiles, EachBitmapIsA24BitUncompressedFileAtItsSize) {
+  std::vector<std::pair<std::string, int>> files;  // name, scale
   for (const std::string& name : ExpectedPictureNames()) {
+    files.emplace_back(name, 1);
+    files.emplace_back(TwiceSizeName(name), 2);
+  }
+  for (const auto& [name, scale] : files) {
     SCOPED_TRACE(name);
-    const int width = name == "BackGround.bmp" ? 600 : name.rfind("title", 0) == 0 ? 432 : 140;
-    const int height = name == "BackGround.bmp" ? 400 : name.rfind("title", 0) == 0 ? 31 : 148;
+    const int width = scale * (name.rfind("BackGround", 0) == 0 ? 600
+                               : name.rfind("title", 0) == 0    ? 432
+                                                                : 140);
+    const int height = scale * (name.rfind("BackGround", 0) == 0 ? 400
+                                : name.rfind("title", 0) == 0    ? 31
+                                                                 : 148);
     const std::vector<uint8_t> bytes = ReadBytes(GameFile("Graphics/" + name));
     ASSERT_GE(bytes.size(), 54u);
     EXPECT_EQ(bytes[0], 'B');
@@ -145,12 +164,12 @@ TEST(PictureFiles, MasksArePureAndPicturesBlackWhereverTheMaskIsWhite) {
     EXPECT_GT(figure, pair.width * pair.height / 40) << "the mask holds hardly any figure";
     EXPECT_GT(coloured, figure * 9 / 10) << "the figure is drawn in black";
     // The border is clear: nothing is cut off at the picture's edge, but for the title.
-    if (pair.width == 140) {
+    if (pair.width == 140 || pair.width == 280) {
       const QRect bounds = FigureBounds(mask);
       EXPECT_GE(bounds.left(), 1);
-      EXPECT_LE(bounds.right(), 138);
+      EXPECT_LE(bounds.right(), pair.width - 2);
       EXPECT_GE(bounds.top(), 1);
-      EXPECT_LE(bounds.bottom(), 146);
+      EXPECT_LE(bounds.bottom(), pair.height - 2);
     }
   }
 }
@@ -174,25 +193,81 @@ TEST(PictureFiles, TheBirdsBodyCoversTheHitBoxInEveryPoseAndBothFacings) {
     }
 }
 
-TEST(PictureFiles, RightFacingBirdsAreTheLeftOnesMirroredAboutColumnSeventyOneAndAHalf) {
-  for (int n = 1; n <= 5; ++n) {
-    for (const char* suffix : {".bmp", "mask.bmp"}) {
-      const std::string left = "BirdL" + std::to_string(n) + suffix;
-      const std::string right = "BirdR" + std::to_string(n) + suffix;
-      SCOPED_TRACE(right);
-      const Picture l = Graphic(left);
-      const Picture r = Graphic(right);
-      ASSERT_TRUE(l.loaded() && r.loaded());
-      const uint32_t empty = std::string(suffix) == ".bmp" ? kBlack : kWhite;
-      int wrong = 0;
-      for (int y = 0; y < 148; ++y)
-        for (int x = 0; x < 140; ++x) {
-          const int from = 143 - x;
-          const uint32_t want = from < 140 ? l.rgb(from, y) : empty;
-          wrong += r.rgb(x, y) != want;
+TEST(PictureFiles, WhatThePlayerAimsAtLiesInsideTheHitBox) {
+  // Head, eye and body lie in the box; only the beak's tip, the tail and the wings reach out, so a
+  // shot at what the player sees is a shot that hits.
+  struct Case {
+    std::string name;  // without "mask.bmp" or ".bmp"
+    bool facingLeft;
+  };
+  std::vector<Case> cases;
+  for (int n = 1; n <= 5; ++n)
+    for (const bool left : {true, false})
+      cases.push_back({std::string("Bird") + (left ? "L" : "R") + std::to_string(n), left});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture mask = Graphic(c.name + "mask.bmp");
+    const Picture picture = Graphic(c.name + ".bmp");
+    ASSERT_TRUE(mask.loaded() && picture.loaded());
+    const int drawn = FigureCount(mask);
+    const int inside =
+        FigureCount(mask, kHitBox.left(), kHitBox.top(), kHitBox.right(), kHitBox.bottom());
+    EXPECT_LE(drawn, 4000) << "a compact bird";
+    EXPECT_GE(inside * 100, drawn * 65) << inside << " of " << drawn << " inside the box";
+    EXPECT_LE(FigureBounds(mask).width(), 85) << "about 75 pixels across";
+
+    // Ahead of the box there is only the tip of the beak, not the head.
+    const int ahead = c.facingLeft ? FigureCount(mask, 0, 0, kHitBox.left() - 1, 147)
+                                   : FigureCount(mask, kHitBox.right() + 1, 0, 139, 147);
+    EXPECT_LE(ahead, 120) << "figure pixels ahead of the box";
+    // Above the box only the wings rise, from the back half of the bird.
+    for (int y = 0; y < kHitBox.top(); ++y)
+      for (int x = 0; x < 140; ++x)
+        if (Figure(mask, x, y)) {
+          const int fromFront = c.facingLeft ? x - kHitBox.left() : kHitBox.right() - x;
+          ASSERT_GE(fromFront, 12) << "figure above the head at (" << x << ", " << y << ")";
         }
-      EXPECT_EQ(wrong, 0);
-    }
+
+    // The eye, the natural aim point, is the white of the picture: all of it inside the box.
+    int white = 0, whiteOutside = 0;
+    for (int y = 0; y < 148; ++y)
+      for (int x = 0; x < 140; ++x)
+        if (Figure(mask, x, y) && picture.rgb(x, y) == kWhite) {
+          ++white;
+          whiteOutside += !kHitBox.contains(x, y);
+        }
+    EXPECT_GT(white, 20) << "no eye";
+    EXPECT_EQ(whiteOutside, 0) << "white of the eye outside the box";
+  }
+}
+
+TEST(PictureFiles, RightFacingBirdsAreTheLeftOnesMirroredAboutColumnSeventyOneAndAHalf) {
+  struct Density {
+    const char* suffix;  // what the file name carries before ".bmp"
+    int width, height;
+    int mirrorSum;  // x' = mirrorSum - x: the same line of the field at either density
+  };
+  for (int n = 1; n <= 5; ++n) {
+    for (const Density& d : {Density{"", 140, 148, 143}, Density{"@2x", 280, 296, 287}})
+      for (const char* kind : {"", "mask"}) {
+        const std::string tail = std::string(kind) + d.suffix + ".bmp";
+        const std::string left = "BirdL" + std::to_string(n) + tail;
+        const std::string right = "BirdR" + std::to_string(n) + tail;
+        SCOPED_TRACE(right);
+        const Picture l = Graphic(left);
+        const Picture r = Graphic(right);
+        ASSERT_EQ(l.width, d.width);
+        ASSERT_EQ(r.width, d.width);
+        const uint32_t empty = std::string(kind).empty() ? kBlack : kWhite;
+        int wrong = 0;
+        for (int y = 0; y < d.height; ++y)
+          for (int x = 0; x < d.width; ++x) {
+            const int from = d.mirrorSum - x;
+            const uint32_t want = from < d.width ? l.rgb(from, y) : empty;
+            wrong += r.rgb(x, y) != want;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
     // The left-facing bird looks to the left: its eye (the white of it) is in the left half.
     const Picture picture = Graphic("BirdL" + std::to_string(n) + ".bmp");
     double sumX = 0;
@@ -258,6 +333,18 @@ TEST(PictureFiles, TheExplosionGrowsAndThenFades) {
   EXPECT_LT(figure[4], *std::max_element(figure.begin(), figure.end()) * 7 / 10);
   EXPECT_LT(hot[4], hot[1] / 10);
   EXPECT_GT(hot[0], 100);
+
+  // The blast starts where the shot hit: the first picture is centred on the hit box.
+  const Picture first = Graphic("explosion1mask.bmp");
+  double sumX = 0, sumY = 0;
+  for (int y = 0; y < 148; ++y)
+    for (int x = 0; x < 140; ++x)
+      if (Figure(first, x, y)) {
+        sumX += x;
+        sumY += y;
+      }
+  EXPECT_NEAR(sumX / figure[0], 71.5, 3);
+  EXPECT_NEAR(sumY / figure[0], 75, 3);
 }
 
 TEST(PictureFiles, TheBackgroundIsColourfulAndTheBirdsStandOutAgainstIt) {
@@ -309,48 +396,132 @@ TEST(PictureFiles, TheTitleSpellsAcrossMostOfItsPicture) {
 }
 
 TEST(PictureFiles, ThePointerIsAThirtyTwoBitIconWithAnAndMaskCentredOnItsMiddle) {
+  // Two images: the 32 x 32 pointer first, which is what a reader that takes one image gets, and
+  // the same sight at 64 x 64 after it for screens at 200 %.
   const std::vector<uint8_t> ico = ReadBytes(GameFile("Graphics/cursor.ico"));
-  constexpr size_t kColour = 32 * 32 * 4, kMask = 32 * 4;
-  ASSERT_EQ(ico.size(), 6 + 16 + 40 + kColour + kMask);
+  ASSERT_GE(ico.size(), 6u + 2 * 16);
   EXPECT_EQ(Le16(ico, 0), 0u);
   EXPECT_EQ(Le16(ico, 2), 1u);  // an icon, not a cursor
-  EXPECT_EQ(Le16(ico, 4), 1u);
-  EXPECT_EQ(ico[6], 32);
-  EXPECT_EQ(ico[7], 32);
-  EXPECT_EQ(Le16(ico, 10), 1u);
-  EXPECT_EQ(Le16(ico, 12), 32u);
-  EXPECT_EQ(Le32(ico, 14), 40 + kColour + kMask);
-  EXPECT_EQ(Le32(ico, 18), 22u);
-  EXPECT_EQ(Le32(ico, 22), 40u);
-  EXPECT_EQ(Le32(ico, 26), 32u);
-  EXPECT_EQ(Le32(ico, 30), 64u);  // colour rows and mask rows
-  EXPECT_EQ(Le16(ico, 36), 32u);
-  EXPECT_EQ(Le32(ico, 38), 0u);
+  ASSERT_EQ(Le16(ico, 4), 2u);
 
-  auto alpha = [&](int x, int y) { return ico[62 + size_t((31 - y) * 32 + x) * 4 + 3]; };
-  auto andBit = [&](int x, int y) {
-    return (ico[62 + kColour + size_t(31 - y) * 4 + size_t(x / 8)] >> (7 - x % 8)) & 1;
+  struct Image {
+    int size;
+    size_t offset;  // of its BITMAPINFOHEADER
   };
-  int mismatched = 0, opaque = 0;
+  std::vector<Image> images;
+  size_t next = 6 + 2 * 16;
+  for (const int size : {32, 64}) {
+    SCOPED_TRACE(size);
+    const size_t entry = 6 + 16 * images.size();
+    const size_t colour = size_t(size * size * 4), mask = size_t(size / 8 * size);
+    EXPECT_EQ(ico[entry], size);
+    EXPECT_EQ(ico[entry + 1], size);
+    EXPECT_EQ(Le16(ico, entry + 4), 1u);
+    EXPECT_EQ(Le16(ico, entry + 6), 32u);
+    EXPECT_EQ(Le32(ico, entry + 8), 40 + colour + mask);
+    ASSERT_EQ(Le32(ico, entry + 12), next) << "images follow each other in their entries' order";
+    EXPECT_EQ(Le32(ico, next), 40u);
+    EXPECT_EQ(int(Le32(ico, next + 4)), size);
+    EXPECT_EQ(int(Le32(ico, next + 8)), 2 * size);  // colour rows and mask rows
+    EXPECT_EQ(Le16(ico, next + 14), 32u);
+    EXPECT_EQ(Le32(ico, next + 16), 0u);
+    images.push_back({size, next});
+    next += 40 + colour + mask;
+  }
+  ASSERT_EQ(ico.size(), next);
+
+  auto alpha = [&](const Image& i, int x, int y) {
+    return ico[i.offset + 40 + size_t((i.size - 1 - y) * i.size + x) * 4 + 3];
+  };
+  auto andBit = [&](const Image& i, int x, int y) {
+    const size_t mask = i.offset + 40 + size_t(i.size * i.size * 4);
+    return (ico[mask + size_t((i.size - 1 - y) * i.size / 8 + x / 8)] >> (7 - x % 8)) & 1;
+  };
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.size);
+    const int n = image.size;
+    int mismatched = 0, opaque = 0;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        mismatched += andBit(image, x, y) != (alpha(image, x, y) == 0);
+        opaque += alpha(image, x, y) == 255;
+      }
+    EXPECT_EQ(mismatched, 0) << "the AND mask disagrees with the alpha channel";
+    EXPECT_GT(opaque, n * n / 16);
+    EXPECT_LT(opaque, n * n * 6 / 10) << "a crosshair, not a block";
+    // The game takes the centre as the hot spot: the sight is marked there and is symmetric
+    // about it.
+    const int c = n / 2;
+    EXPECT_EQ(alpha(image, c, c), 255);
+    for (int d = 1; d < c; ++d) {
+      EXPECT_EQ(alpha(image, c + d, c) != 0, alpha(image, c - d, c) != 0) << d;
+      EXPECT_EQ(alpha(image, c, c + d) != 0, alpha(image, c, c - d) != 0) << d;
+    }
+  }
+  // The large sight is the small one drawn finer: where one is opaque, so is the other.
+  int agree = 0;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
-      mismatched += andBit(x, y) != (alpha(x, y) == 0);
-      opaque += alpha(x, y) == 255;
+      int covered = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) covered += alpha(images[1], 2 * x + dx, 2 * y + dy) != 0;
+      agree += (covered >= 2) == (alpha(images[0], x, y) != 0);
     }
-  EXPECT_EQ(mismatched, 0) << "the AND mask disagrees with the alpha channel";
-  EXPECT_GT(opaque, 60);
-  EXPECT_LT(opaque, 600) << "a crosshair, not a block";
-  // The game takes the centre (16, 16) as the hot spot: the sight is marked there and is
-  // symmetric about it.
-  EXPECT_EQ(alpha(16, 16), 255);
-  for (int d = 1; d <= 15; ++d) {
-    EXPECT_EQ(alpha(16 + d, 16) != 0, alpha(16 - d, 16) != 0) << d;
-    EXPECT_EQ(alpha(16, 16 + d) != 0, alpha(16, 16 - d) != 0) << d;
-  }
-  // Qt reads it, where its icon reader is installed.
+  EXPECT_GE(agree, 32 * 32 * 95 / 100);
+
+  // Qt reads it, where its icon reader is installed: the first image by default.
   if (QImageReader::supportedImageFormats().contains("ico")) {
-    const QImage image(QString::fromStdString(GameFile("Graphics/cursor.ico")));
-    EXPECT_EQ(image.size(), QSize(32, 32));
+    QImageReader reader(QString::fromStdString(GameFile("Graphics/cursor.ico")));
+    EXPECT_EQ(reader.read().size(), QSize(32, 32));
+    ASSERT_TRUE(reader.jumpToImage(1));
+    EXPECT_EQ(reader.read().size(), QSize(64, 64));
+  }
+}
+
+TEST(PictureFiles, EachTwiceSizePictureIsItsPictureDrawnFinerNotItsPixelsDoubled) {
+  // Each 2 x 2 block of a 2x picture stands for one pixel of its 1x picture: the figure agrees
+  // with the 1x mask and the colours with the 1x picture, and the edges hold detail that doubled
+  // pixels could not.
+  for (const std::string& name : ExpectedPictureNames()) {
+    SCOPED_TRACE(name);
+    const Picture one = Graphic(name);
+    const Picture two = Graphic(TwiceSizeName(name));
+    ASSERT_TRUE(one.loaded());
+    ASSERT_EQ(two.width, 2 * one.width);
+    ASSERT_EQ(two.height, 2 * one.height);
+    const bool mask = name.find("mask") != std::string::npos;
+    int figureBlocks = 0, figureAgree = 0, mixedBlocks = 0;
+    double colourError = 0;
+    for (int y = 0; y < one.height; ++y)
+      for (int x = 0; x < one.width; ++x) {
+        std::array<uint32_t, 4> block = {two.rgb(2 * x, 2 * y), two.rgb(2 * x + 1, 2 * y),
+                                         two.rgb(2 * x, 2 * y + 1), two.rgb(2 * x + 1, 2 * y + 1)};
+        mixedBlocks +=
+            std::any_of(block.begin(), block.end(), [&](uint32_t c) { return c != block[0]; });
+        if (mask) {
+          const int black = int(std::count(block.begin(), block.end(), kBlack));
+          const bool oneFigure = one.rgb(x, y) == kBlack;
+          if (oneFigure || black > 0) {
+            ++figureBlocks;
+            figureAgree += oneFigure == (black >= 2);
+          }
+        } else if (one.rgb(x, y) != kBlack || block != std::array<uint32_t, 4>{}) {
+          ++figureBlocks;
+          for (const int shift : {0, 8, 16}) {
+            int sum = 0;
+            for (const uint32_t c : block) sum += int((c >> shift) & 0xFF);
+            colourError += std::abs(sum / 4.0 - double((one.rgb(x, y) >> shift) & 0xFF));
+          }
+        }
+      }
+    ASSERT_GT(figureBlocks, 0);
+    if (mask) {
+      EXPECT_GE(figureAgree * 100, figureBlocks * 95) << figureAgree << " of " << figureBlocks;
+    } else {
+      EXPECT_LT(colourError / (3.0 * figureBlocks), 10) << "mean difference per channel";
+    }
+    // Doubled pixels would make every block one colour.
+    EXPECT_GT(mixedBlocks * 50, figureBlocks) << mixedBlocks << " blocks of two colours";
   }
 }
 

@@ -73,6 +73,8 @@ TEST(BadInputFiles, TheTablesNameEveryBuiltPictureAndSound) {
   const QDir built(QStringLiteral(QUELPY_GAME_DIR));
   QStringList graphics = QDir(built.filePath(QStringLiteral("Graphics"))).entryList(QDir::Files);
   QStringList sounds = QDir(built.filePath(QStringLiteral("Sounds"))).entryList(QDir::Files);
+  // The pictures drawn at twice the size ("name@2x.bmp") are no file the game needs at 100 %.
+  graphics.removeIf([](const QString& name) { return name.contains(QStringLiteral("@2x.")); });
   graphics.sort();
   sounds.sort();
   EXPECT_EQ(Names(pictures), graphics);
