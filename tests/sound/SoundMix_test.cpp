@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"explosion2", "Explosion2.wav", Role::Explosion},
         LevelCase{"explosion3", "Explosion3.wav", Role::Explosion},
         LevelCase{"explosion4", "Explosion4.wav", Role::Explosion}),
-    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
 
 // Sounds of the game played through the sound table on SDL's disk driver, without its delay: the
 // mix runs far faster than real time and lands in a file.
@@ -301,6 +301,6 @@ INSTANTIATE_TEST_SUITE_P(
                   return std::vector<Start>{
                       {"Bird6.wav", 0}, {"Bird2.wav", 20}, {"Explosion2.wav", 40}};
                 }}),
-    [](const ::testing::TestParamInfo<MixCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MixCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
