@@ -8,6 +8,18 @@
 namespace sfx {
 namespace {
 
+// The mix: each sound's level (see kLevelWindowSeconds). The shot leads, at least 3 dB above
+// everything else; the explosions come next, the bird calls 6 to 12 dB below the shot (the low
+// coo a little higher, since the ear hears low notes as quieter), and the gun's clicks stay within
+// 15 dB of the shot so a player hears an empty gun and a reload. The peaks that follow from these
+// levels add up to less than full scale for any five sounds, so up to five play together without
+// clipping.
+constexpr double kShotLevel = -15.5;
+constexpr double kReloadLevel = -26.5;
+constexpr double kEmptyLevel = -28.0;
+constexpr double kCallLevels[7] = {-25.5, -24.5, -25.5, -25.0, -25.5, -24.0, -25.0};
+constexpr double kExplosionLevels[4] = {-20.0, -19.5, -20.0, -20.5};
+
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kDt = 1.0 / kSampleRate;
 
@@ -206,6 +218,11 @@ Stereo Driven(Stereo s, double drive) {
   return s;
 }
 
+Stereo AtLevel(Stereo s, double levelDb) {
+  s.levelDb = levelDb;
+  return s;
+}
+
 }  // namespace
 
 Stereo GunFire() {
@@ -220,7 +237,7 @@ Stereo GunFire() {
   AddBoom(s, 1400, 0.0008, 0.045, 1.1, 102);
   AddBoom(s, 450, 0.004, 0.11, 0.55, 103);
   AddMono(s, [](double t) { return Thump(t, 160, 45, 0.025, 0.06) * 0.9; });
-  return Driven(s, 2.0);
+  return AtLevel(Driven(s, 2.0), kShotLevel);
 }
 
 Stereo GunCock() {
@@ -233,17 +250,21 @@ Stereo GunCock() {
     AddMono(s, [&](double t) { return band(noise.white()) * Bump((t - 0.02) / 0.13) * 0.35; });
   }
   AddClick(s, 0.165, 1.0, {1800, 3100, 5200, 7300}, 0.025, 0.9, 203);
-  return s;
+  // Rounding off the clicks' first crack lets them be heard without a peak near the shot's.
+  return AtLevel(Driven(s, 3.0), kReloadLevel);
 }
 
 Stereo GunEmpty() {
   Stereo s = Silence(0.09);
   // A light, dry click with almost no ring: the hammer falls on nothing.
   AddClick(s, 0.0, 1.0, {4200, 2600}, 0.006, 0.25, 301);
-  return s;
+  // A click of a few milliseconds carries little energy for its peak: round its crack off harder.
+  return AtLevel(Driven(s, 4.0), kEmptyLevel);
 }
 
-Stereo BirdCall(int number) {
+namespace {
+
+Stereo MakeCall(int number) {
   switch (number) {
     case 1: {  // "tweet-tweet": two quick rising chirps
       Stereo s = Silence(0.21);
@@ -269,7 +290,8 @@ Stereo BirdCall(int number) {
         const double amp = std::min(t / 0.012, 1.0) * Bump(0.5 + 0.5 * u, 0.8) * rough;
         return (formant1(source) * 1.2 + formant2(source) * 0.9 + saw * 0.12) * amp;
       });
-      return s;
+      // The flutter's bursts, rounded off, keep it hoarse without peaks far above its level.
+      return Driven(s, 2.0);
     }
     case 3: {  // a fast warbling trill
       Stereo s = Silence(0.5);
@@ -332,7 +354,7 @@ Stereo BirdCall(int number) {
   }
 }
 
-Stereo Explosion(int number) {
+Stereo MakeExplosion(int number) {
   switch (number) {
     case 1: {  // a short, punchy boom
       Stereo s = Silence(0.9);
@@ -403,7 +425,19 @@ Stereo Explosion(int number) {
   }
 }
 
-std::vector<int16_t> ToPcm16(const Stereo& sound, double peakDb) {
+}  // namespace
+
+Stereo BirdCall(int number) {
+  if (number < 1 || number > 7) return MakeCall(number);
+  return AtLevel(MakeCall(number), kCallLevels[number - 1]);
+}
+
+Stereo Explosion(int number) {
+  if (number < 1 || number > 4) return MakeExplosion(number);
+  return AtLevel(MakeExplosion(number), kExplosionLevels[number - 1]);
+}
+
+std::vector<int16_t> ToPcm16(const Stereo& sound) {
   const int frames = sound.frames();
   // Ends ramp to zero so no sound starts or stops with a step: 1 ms in, 10 ms out.
   const int rampIn = std::min(frames / 4, Frames(0.001));
@@ -414,17 +448,27 @@ std::vector<int16_t> ToPcm16(const Stereo& sound, double peakDb) {
     if (frames - 1 - i < rampOut) v *= double(frames - 1 - i) / rampOut;
     return v;
   };
-  double peak = 0;
-  for (int i = 0; i < frames; ++i)
-    peak = std::max({peak, std::abs(shaped(sound.left, i)), std::abs(shaped(sound.right, i))});
-  const double target = std::pow(10.0, peakDb / 20.0) * 32767.0;
-  const double gain = peak > 0 ? target / peak : 0.0;
+  // The loudest window's mean square; a sound shorter than the window counts as followed by
+  // silence.
+  const int window = Frames(kLevelWindowSeconds);
+  std::vector<double> power(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    const double l = shaped(sound.left, i), r = shaped(sound.right, i);
+    power[size_t(i)] = (l * l + r * r) / 2;
+  }
+  double sum = 0, loudest = 0;
+  for (int i = 0; i < frames; ++i) {
+    sum += power[size_t(i)];
+    if (i >= window) sum -= power[size_t(i - window)];
+    loudest = std::max(loudest, sum);
+  }
+  const double rms = std::sqrt(loudest / window);
+  const double gain = rms > 0 ? std::pow(10.0, sound.levelDb / 20.0) * 32768.0 / rms : 0.0;
   std::vector<int16_t> out;
   out.reserve(size_t(frames) * 2);
-  for (int i = 0; i < frames; ++i) {
-    out.push_back(int16_t(std::lround(shaped(sound.left, i) * gain)));
-    out.push_back(int16_t(std::lround(shaped(sound.right, i) * gain)));
-  }
+  for (int i = 0; i < frames; ++i)
+    for (const std::vector<float>* channel : {&sound.left, &sound.right})
+      out.push_back(int16_t(std::clamp(std::lround(shaped(*channel, i) * gain), -32767L, 32767L)));
   return out;
 }
 

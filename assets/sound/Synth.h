@@ -10,13 +10,16 @@ namespace sfx {
 
 constexpr int kSampleRate = 22050;
 constexpr int kChannels = 2;
-// Every sound is scaled so its loudest sample sits at -1 dBFS: loud, with room to spare.
-constexpr double kPeakDb = -1.0;
+// A sound's level is the RMS of its loudest 50 ms over both channels, in dBFS (relative to a
+// full-scale square wave). The game plays every sound at full volume and the mixer adds them with
+// saturation, so these levels are the whole mix.
+constexpr double kLevelWindowSeconds = 0.05;
 
-// Two channels of float samples, nominally within [-1, 1].
+// Two channels of float samples at any scale, and the level ToPcm16 gives them.
 struct Stereo {
   std::vector<float> left;
   std::vector<float> right;
+  double levelDb = -100.0;
   int frames() const { return int(left.size()); }
 };
 
@@ -28,8 +31,8 @@ Stereo BirdCall(int number);
 // Explosions 1 to 4.
 Stereo Explosion(int number);
 
-// Scales the sound to its peak level, ramps its very ends to zero and interleaves it as 16-bit
-// samples (left, right, left, ...), rounding to nearest.
-std::vector<int16_t> ToPcm16(const Stereo& sound, double peakDb = kPeakDb);
+// Ramps the sound's very ends to zero, scales it so that its loudest 50 ms have its level, and
+// interleaves it as 16-bit samples (left, right, left, ...), rounding to nearest.
+std::vector<int16_t> ToPcm16(const Stereo& sound);
 
 }  // namespace sfx

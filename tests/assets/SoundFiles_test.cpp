@@ -67,8 +67,10 @@ TEST(SoundFiles, EverySoundTheGameNamesExistsUnderItsExactName) {
 }
 
 TEST(SoundFiles, EachIsLoudShortCleanAndStartsAtOnce) {
-  const double loudest = std::pow(10.0, -0.5 / 20) * 32767;  // peaks near -1 dBFS
-  const double softest = std::pow(10.0, -1.5 / 20) * 32767;
+  // The shot peaks highest, near -9 dBFS, leaving room for four more sounds on top of it; the
+  // softest call peaks near -22 dBFS.
+  const double loudest = std::pow(10.0, -8.5 / 20) * 32767;
+  const double softest = std::pow(10.0, -23.0 / 20) * 32767;
   for (const std::string& name : ExpectedSoundNames()) {
     SCOPED_TRACE(name);
     const Wave w = ReadWave(name);
@@ -82,7 +84,7 @@ TEST(SoundFiles, EachIsLoudShortCleanAndStartsAtOnce) {
     EXPECT_LE(peak, loudest) << "too close to clipping";
     EXPECT_GE(peak, softest) << "quieter than the others";
     const double rms = std::sqrt(energy / double(w.samples.size())) / 32768;
-    EXPECT_GT(rms, 0.03) << "next to silent";
+    EXPECT_GT(rms, 0.015) << "next to silent";
     // The first sample above -40 dBFS comes within 5 ms.
     int first = 0;
     while (first < w.frames() && std::abs(int(w.samples[size_t(2 * first)])) < 328 &&
