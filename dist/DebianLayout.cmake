@@ -2,7 +2,6 @@
 # Run by cpack after its staging install, before the .deb is made: Debian keeps the programs of
 # its games section in /usr/games, where cmake --install puts them in bin/.
 set(usr "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-message(STATUS "staging: ${usr}")
 if(NOT EXISTS "${usr}/bin/quelpy-bird-game")
   message(FATAL_ERROR "the staged program is not at ${usr}/bin/quelpy-bird-game")
 endif()
