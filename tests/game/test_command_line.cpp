@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "offscreen",
                    2,
                    {QStringLiteral("Unknown option 'bogus'.")}}),
-    [](const ::testing::TestParamInfo<Invocation>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Invocation>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace

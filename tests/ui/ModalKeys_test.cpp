@@ -115,6 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
                      Press(box, Qt::Key_Return);
                    },
                    kEscape}}),
-    [](const ::testing::TestParamInfo<ModalPath>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ModalPath>& param) { return std::string(param.param.name); });
 
 }  // namespace
