@@ -1,7 +1,7 @@
 // Writes the game's pictures and sounds into a program folder:
 //   generate_assets OUTDIR                    Graphics/ and Sounds/ under OUTDIR
 //   generate_assets --contact-sheet OUT.png   one PNG of every picture, to look at
-//   generate_assets --icons DIR                the desktop icons, DIR/NxN/apps/ID.png
+//   generate_assets --icons DIR ID             the desktop icons, DIR/NxN/apps/ID.png
 // Exits non-zero, naming each file and the reason, when anything cannot be written.
 
 #include <QBuffer>
@@ -19,7 +19,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: generate_assets OUTDIR\n"
                "       generate_assets --contact-sheet OUT.png\n"
-               "       generate_assets --icons DIR\n");
+               "       generate_assets --icons DIR ID\n");
   return 2;
 }
 
@@ -41,11 +41,11 @@ int WriteSheet(const std::string& path) {
 }
 
 // The usual sizes of an icon theme's application icons.
-int WriteIcons(const std::string& dir) {
+int WriteIcons(const std::string& dir, const std::string& id) {
   int failed = 0;
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    const std::string path = dir + "/" + std::to_string(size) + "x" + std::to_string(size) +
-                             "/apps/com.example.QuelpyBirdGame.png";
+    const std::string path =
+        dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + id + ".png";
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   // Fonts and icons need the GUI application; the generator shows nothing.
   QGuiApplication app(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "--contact-sheet") return WriteSheet(argv[2]);
-  if (argc == 3 && std::string(argv[1]) == "--icons") return WriteIcons(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--icons") return WriteIcons(argv[2], argv[3]);
   if (argc != 2 || argv[1][0] == '-') return Usage();
   const auto failures = art::WriteGameFiles(argv[1]);
   for (const auto& failure : failures)

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -12,33 +13,82 @@
 
 namespace {
 
-// --seed N makes the game's random draws repeatable (for trying things out); without it the seed
-// is the time of day. Returns false, with a message on stderr, for a bad command line.
-bool ParseSeed(const QApplication& app, std::optional<uint32_t>* seed) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(toolkit::AppTitle());
-  parser.addHelpOption();
-  const QCommandLineOption seedOption(
-      QStringLiteral("seed"), QStringLiteral("Seed the random draws with N instead of the clock."),
-      QStringLiteral("N"));
-  parser.addOption(seedOption);
-  if (!parser.parse(app.arguments())) {
-    std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-    return false;
+// The game's version as its build sets it: "The Quelpy Bird Game 1.1.0".
+QString VersionText() {
+  return QStringLiteral("%1 %2.%3.%4")
+      .arg(toolkit::AppTitle())
+      .arg(QUELPY_VERSION_MAJOR)
+      .arg(QUELPY_VERSION_MINOR)
+      .arg(QUELPY_VERSION_REVISION);
+}
+
+// The game's options. The command line is read twice: before the application object exists, for
+// --help and --version, which must work with no display at all; and again once Qt has taken its
+// own options (-platform, -display and the like), for everything else. Words with one dash are
+// whole names, so that none of Qt's options reads as a string of one-letter ones (-stylesheet
+// holding an h).
+class CommandLine {
+ public:
+  CommandLine()
+      : mHelp({QStringLiteral("h"), QStringLiteral("help")},
+              QStringLiteral("Show this help and exit.")),
+        mVersion(QStringLiteral("version"), QStringLiteral("Show the game's version and exit.")),
+        mSeed(QStringLiteral("seed"),
+              QStringLiteral("Seed the random draws with N instead of the clock."),
+              QStringLiteral("N")) {
+    mParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    mParser.setApplicationDescription(toolkit::AppTitle());
+    mParser.addOption(mHelp);
+    mParser.addOption(mVersion);
+    mParser.addOption(mSeed);
   }
-  if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
-  if (parser.isSet(seedOption)) {
+
+  // Before the application object: answers --help or --version on stdout and gives the exit
+  // status; gives nothing when the game is to start. Errors wait for the second reading, since an
+  // option unknown here may be one of Qt's.
+  std::optional<int> Answer(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; i++) arguments << QString::fromLocal8Bit(argv[i]);
+    mParser.parse(arguments);
+    if (mParser.isSet(mHelp)) {
+      const QString program = QFileInfo(arguments.value(0)).fileName();
+      std::fputs(
+          qPrintable(mParser.helpText().replace(QStringLiteral("<executable_name>"), program)),
+          stdout);
+      return 0;
+    }
+    if (mParser.isSet(mVersion)) {
+      std::printf("%s\n", qPrintable(VersionText()));
+      return 0;
+    }
+    return std::nullopt;
+  }
+
+  // After the application object, with Qt's own options taken out: the seed, or false with a
+  // message on stderr for a bad command line.
+  bool ReadSeed(const QStringList& arguments, std::optional<uint32_t>* seed) {
+    if (!mParser.parse(arguments)) {
+      std::fprintf(stderr, "%s\n", qPrintable(mParser.errorText()));
+      return false;
+    }
+    if (!mParser.isSet(mSeed)) return true;
     bool ok = false;
-    const uint value = parser.value(seedOption).toUInt(&ok);
+    const uint value = mParser.value(mSeed).toUInt(&ok);
     if (!ok) {
       std::fprintf(stderr, "--seed wants a whole number from 0 to 4294967295, not \"%s\"\n",
-                   qPrintable(parser.value(seedOption)));
+                   qPrintable(mParser.value(mSeed)));
       return false;
     }
     *seed = value;
+    return true;
   }
-  return true;
-}
+
+ private:
+  QCommandLineParser mParser;
+  QCommandLineOption mHelp;
+  QCommandLineOption mVersion;
+  QCommandLineOption mSeed;
+};
 
 int RunGame(QApplication& app, std::optional<uint32_t> seed) {
   frmBirds_Main window;
@@ -54,11 +104,16 @@ int RunGame(QApplication& app, std::optional<uint32_t> seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CommandLine commandLine;
+  if (const auto status = commandLine.Answer(argc, argv)) return *status;
   QApplication app(argc, argv);
+  // The name is the window's class and names the data folder; the desktop file name ties the
+  // running window to its desktop entry and its icon.
   QApplication::setApplicationName(QStringLiteral("quelpy-bird-game"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(QUELPY_APP_ID));
   const QuitSignals quitSignals;  // SIGINT, SIGTERM and SIGHUP leave through the event loop
   std::optional<uint32_t> seed;
-  if (!ParseSeed(app, &seed)) return 2;
+  if (!commandLine.ReadSeed(QApplication::arguments(), &seed)) return 2;
   int result = 1;
   try {
     result = RunGame(app, seed);

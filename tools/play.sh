@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts the game. Extra arguments go to the game (--seed N).
+# Sets up what is missing, builds the game alone (Release, no tests, no benchmarks) in build-play/,
+# and starts it. Extra arguments go to the game (--seed N).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh play
-bash tools/build.sh
-exec "${BUILD_DIR:-build}/game/quelpy-bird-game" "$@"
+BUILD_DIR=${PLAY_BUILD_DIR:-build-play} bash tools/build.sh -DCMAKE_BUILD_TYPE=Release \
+  -DQUELPY_TESTS=OFF -DQUELPY_BENCH=OFF
+exec "${PLAY_BUILD_DIR:-build-play}/game/quelpy-bird-game" "$@"

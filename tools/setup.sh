@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for playing ("play") or for the tests ("test").
+# Installs the Debian packages that are missing: "play" what building and running the game needs,
+# "test" that and what the tests, the benchmarks and .ci/run need, "package" that and what
+# cpack -G DEB needs. Without root or sudo it says what to run instead.
 set -euo pipefail
-play_packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libsdl2-dev
-  libsdl2-mixer-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
-test_packages=(xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils python3)
+play_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libsdl2-dev
+  libsdl2-mixer-dev fonts-dejavu-core)
+package_packages=(dpkg-dev file)
+test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian man-db python3)
 
 wanted=("${play_packages[@]}")
-[ "${1:-play}" = test ] && wanted+=("${test_packages[@]}")
+case "${1:-play}" in
+  play) ;;
+  test) wanted+=("${test_packages[@]}") ;;
+  package) wanted+=("${package_packages[@]}") ;;
+  *) echo "usage: $0 [play|test|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${wanted[@]}"; do
@@ -14,8 +23,18 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+install_line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Ask someone with root to run, as root:" >&2
+    echo "  $install_line" >&2
+    echo "then run this command again." >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

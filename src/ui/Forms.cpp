@@ -1,7 +1,11 @@
 #include "ui/Forms.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <memory>
 
 #include "scores/frmHiScores.h"
@@ -29,6 +33,41 @@ void WatchApplicationEnd() {
   qAddPostRoutine(UnloadForms);
 }
 
+// Gives the keys back to the main window when the last of the game's modal windows has gone.
+// With no window manager nobody else does: the X server drops the keyboard focus on the root
+// window, and the main window never hears another key. The check waits for the event loop, since
+// a window that closes often opens the next at once (the game-over window opens the name box,
+// the name box the high scores), and only the last of them hands the keys back.
+class ModalWatcher : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+      const auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isWindow() && widget->isModal())
+        QTimer::singleShot(0, this, &ModalWatcher::ActivateMainForm);
+    }
+    return false;
+  }
+
+ private:
+  static void ActivateMainForm() {
+    frmBirds_Main* main = gMainForm;
+    if (main == nullptr || !main->isVisible() || QApplication::activeModalWidget() != nullptr)
+      return;
+    main->activateWindow();
+  }
+};
+
+void WatchModalWindows() {
+  static QPointer<ModalWatcher> watcher;
+  if (watcher || QCoreApplication::instance() == nullptr) return;
+  // Owned by the application, so it ends with it.
+  watcher = new ModalWatcher(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(watcher);
+}
+
 template <typename Form>
 Form& Loaded(std::unique_ptr<Form>& form) {
   if (!form) {
@@ -45,6 +84,7 @@ frmBirds_Main* MainForm() {
 }
 void SetMainForm(frmBirds_Main* form) {
   gMainForm = form;
+  if (form != nullptr) WatchModalWindows();
 }
 
 frmHiScores& HiScoresForm() {
