@@ -1,8 +1,6 @@
 #include "game/modGame.h"
 
 #include <QCursor>
-#include <QLabel>
-#include <QProgressBar>
 #include <QString>
 
 #include "birds/Constants.h"
@@ -10,7 +8,6 @@
 #include "platform/PictureBox.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
-#include "scores/frmHiScores.h"
 #include "sound/modSound.h"
 #include "ui/Forms.h"
 #include "ui/frmBirds_Main.h"
@@ -70,31 +67,27 @@ constexpr char kTitleFile[] = "\\Graphics\\title.bmp";
 constexpr char kTitleMaskFile[] = "\\Graphics\\titlemask.bmp";
 constexpr char kPointerFile[] = "\\Graphics\\cursor.ico";
 
-frmBirds_Main& Form() {
-  return *MainForm();
-}
+// The main window that InitGame was given: the game shows itself through it.
+frmBirds_Main* gameForm = nullptr;
+
+constexpr int kNoDropPointer = frmBirds_Main::kNoDropPointer;
+constexpr int kCustomPointer = frmBirds_Main::kCustomPointer;
 
 void AddPoints(int32_t points) {
   score = (score > kMostScore - points) ? kMostScore : score + points;
-}
-
-void SetScreenPointer(int code) {
-  frmBirds_Main& form = Form();
-  if (code == kCustomPointer)
-    form.picScreen->setCursor(form.MouseIcon);
-  else
-    form.picScreen->setCursor(Qt::ForbiddenCursor);
 }
 
 // The custom pointer picture is read anew at every game start. A missing or damaged file is
 // reported and the game goes on with the system's crosshair instead.
 void LoadMouseIcon() {
   const std::string fileName = toolkit::ProgramPath(kPointerFile);
-  PictureBox& field = *Form().picScreen;
-  if (PictureBox::PointerPicture(QString::fromStdString(fileName), field.devicePixelRatioF(),
-                                 &Form().MouseIcon))
+  QCursor picture;
+  if (PictureBox::PointerPicture(QString::fromStdString(fileName),
+                                 gameForm->picScreen->devicePixelRatioF(), &picture)) {
+    gameForm->SetMouseIcon(picture);
     return;
-  Form().MouseIcon = QCursor(Qt::CrossCursor);
+  }
+  gameForm->SetMouseIcon(QCursor(Qt::CrossCursor));
   toolkit::MsgBox(QStringLiteral("The pointer picture \"%1\" is missing or damaged.\n"
                                  "The game goes on with the crosshair pointer.")
                       .arg(QString::fromStdString(fileName)),
@@ -104,6 +97,7 @@ void LoadMouseIcon() {
 }  // namespace
 
 void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
+  gameForm = &form;
   Randomize(seed ? *seed : SecondsSinceMidnight());
 
   gameScreen = std::make_unique<GameScreen>();
@@ -135,10 +129,7 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
     bird->init(*gameScreen);
   }
 
-  form.pbSpeed->setMinimum(kFastestInterval);
-  form.pbSpeed->setMaximum(kSlowestInterval);
-  form.pbBirds->setMaximum(kBirdsThatWin);
-  form.pbBullets->setMaximum(kMostBullets);
+  form.SetGaugeRanges(kFastestInterval, kSlowestInterval, kBirdsThatWin, kMostBullets);
 
   titleImage = std::make_unique<MemoryDC>();
   titleMask = std::make_unique<MemoryDC>();
@@ -171,19 +162,17 @@ void GameTick() {
 }
 
 void UpdateStatus() {
-  frmBirds_Main& form = Form();
-  form.StatusPanel2->setText(QString::number(score));
-  form.pbSpeed->setValue(kSpeedGaugeBase - timerInterval);
-  form.pbBirds->setValue(birdCount);
-  form.pbBullets->setValue(bullets);
-  form.SetButtonPressed(kSoundButton, soundSwitch);
+  frmBirds_Main& form = *gameForm;
+  form.ShowScore(QString::number(score));
+  form.ShowGauges(kSpeedGaugeBase - timerInterval, birdCount, bullets);
+  form.PressToolbarButton(kSoundButton, soundSwitch);
   // Play, Pause and Stop are only ever pressed here; their button group releases the other two.
   if (gameState == kRunning)
-    form.SetButtonPressed(kPlayButton, true);
+    form.PressToolbarButton(kPlayButton, true);
   else if (gameState == kPaused)
-    form.SetButtonPressed(kPauseButton, true);
+    form.PressToolbarButton(kPauseButton, true);
   else if (gameState == kStopped)
-    form.SetButtonPressed(kStopButton, true);
+    form.PressToolbarButton(kStopButton, true);
 }
 
 void RunningFrame() {
@@ -222,7 +211,7 @@ void TitleFrame() {
 }
 
 void PrepareTitle() {
-  SetScreenPointer(kNoDropPointer);
+  gameForm->SetFieldPointer(kNoDropPointer);
   score = 0;
   bullets = kMostBullets;
   birdCount = 0;
@@ -261,7 +250,9 @@ void GameOver() {
   gameScreen->drawBuffer();
   // Opened inside the tick: the timer handler drops every tick until this returns, which is after
   // the score has been offered and the high-score window opened from here has closed.
-  GameOverForm().exec();
+  frmGameOver& gameOver = GameOverForm();
+  gameOver.SetScoreReader([] { return score; });
+  gameOver.exec();
   gameState = kStopped;
 }
 
@@ -290,7 +281,7 @@ void GoGame() {
   if (gameState == kRunning) return;
   if (gameState == kPaused) {
     gameState = kRunning;
-    SetScreenPointer(kCustomPointer);
+    gameForm->SetFieldPointer(kCustomPointer);
     return;
   }
   StartGame();
@@ -298,7 +289,7 @@ void GoGame() {
 
 void StartGame() {
   LoadMouseIcon();
-  SetScreenPointer(kCustomPointer);
+  gameForm->SetFieldPointer(kCustomPointer);
   score = 0;
   bullets = kMostBullets;
   birdCount = 0;
@@ -309,7 +300,7 @@ void StartGame() {
 
 void PauseGame() {
   if (gameState != kRunning) return;
-  SetScreenPointer(kNoDropPointer);
+  gameForm->SetFieldPointer(kNoDropPointer);
   gameState = kPaused;
 }
 
@@ -319,10 +310,7 @@ void StopGame() {
   // resets score for the title screen.
   const int32_t finalScore = score;
   gameState = kStopped;
-  frmHiScores& hiScores = HiScoresForm();
-  hiScores.NewHighScore(finalScore);
-  hiScores.displayScores();
-  hiScores.exec();
+  OfferScore(finalScore);
 }
 
 void ToggleSound() {
@@ -343,6 +331,7 @@ void SlowDown() {
 }
 
 void UnloadGame() {
+  gameForm = nullptr;
   gameTimer = nullptr;
   for (auto& bird : birds) bird.reset();
   gameScreen.reset();

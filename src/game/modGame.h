@@ -33,10 +33,6 @@ constexpr int32_t kTickCycle = INT32_MAX - INT32_MAX % 30;
 // The score stops here instead of overflowing: far beyond any game a player can play.
 constexpr int32_t kMostScore = INT32_MAX;
 
-// Pointer codes of the play field.
-constexpr int kNoDropPointer = 12;
-constexpr int kCustomPointer = 99;
-
 extern int32_t tickCount;
 extern int32_t gameState;
 extern int32_t score;

@@ -100,6 +100,13 @@ frmInfo& InfoForm() {
   return Loaded(gInfo);
 }
 
+void OfferScore(int32_t finalScore) {
+  frmHiScores& hiScores = HiScoresForm();
+  hiScores.NewHighScore(finalScore);
+  hiScores.displayScores();
+  hiScores.exec();
+}
+
 void UnloadForms() {
   gInfo.reset();
   gExit.reset();

@@ -2,6 +2,8 @@
 // The game's secondary windows: each is created on first use and afterwards only hidden and shown
 // again, for the life of the program.
 
+#include <cstdint>
+
 class frmBirds_Main;
 class frmHiScores;
 class frmGameOver;
@@ -16,6 +18,10 @@ frmHiScores& HiScoresForm();
 frmGameOver& GameOverForm();
 frmExit& ExitForm();
 frmInfo& InfoForm();
+
+// Offers a finished game's score to the high-score table (which asks the name of a score that
+// enters it), then shows the table as a modal window.
+void OfferScore(int32_t finalScore);
 
 // Destroys the secondary windows made so far (at the end of the program, and between tests).
 void UnloadForms();

@@ -276,7 +276,35 @@ QString frmBirds_Main::ButtonTag(int number) const {
   return Buttons[static_cast<size_t>(number - 1)]->data().toString();
 }
 
-void frmBirds_Main::SetButtonPressed(int number, bool pressed) {
+void frmBirds_Main::SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets) {
+  pbSpeed->setMinimum(fastest);
+  pbSpeed->setMaximum(slowest);
+  pbBirds->setMaximum(mostBirds);
+  pbBullets->setMaximum(mostBullets);
+}
+
+void frmBirds_Main::ShowGauges(int speed, int birds, int bullets) {
+  pbSpeed->setValue(speed);
+  pbBirds->setValue(birds);
+  pbBullets->setValue(bullets);
+}
+
+void frmBirds_Main::ShowScore(const QString& text) {
+  StatusPanel2->setText(text);
+}
+
+void frmBirds_Main::SetFieldPointer(int code) {
+  if (code == kCustomPointer)
+    picScreen->setCursor(mMouseIcon);
+  else
+    picScreen->setCursor(Qt::ForbiddenCursor);
+}
+
+void frmBirds_Main::SetMouseIcon(const QCursor& picture) {
+  mMouseIcon = picture;
+}
+
+void frmBirds_Main::PressToolbarButton(int number, bool pressed) {
   if (number < 1 || number > static_cast<int>(Buttons.size())) return;
   Buttons[static_cast<size_t>(number - 1)]->setChecked(pressed);
 }

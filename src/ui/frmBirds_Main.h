@@ -54,10 +54,24 @@ public:
   QMenu* mnuHelp = nullptr;
   QAction* mnuAbout = nullptr;
 
+  // Pointer codes of the play field.
+  static constexpr int kNoDropPointer = 12;
+  static constexpr int kCustomPointer = 99;
+
+  // --- What the game shows through the window ---
+  void SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets);
+  void ShowGauges(int speed, int birds, int bullets);
+  void ShowScore(const QString& text);
+  // Sets a toolbar button's pressed state by position 1 to 14, without running its command.
+  void PressToolbarButton(int number, bool pressed);
+  // kCustomPointer shows the custom pointer picture over the play field; any other code the
+  // no-drop pointer.
+  void SetFieldPointer(int code);
+  // The custom pointer picture of picScreen.
+  void SetMouseIcon(const QCursor& picture);
+
   // A toolbar button's tag, by position 1 to 14 ("" for a gap).
   QString ButtonTag(int number) const;
-  // Sets a toolbar button's pressed state by position 1 to 14, without running its command.
-  void SetButtonPressed(int number, bool pressed);
   bool ButtonPressed(int number) const;
   // The window's client size in twips and the display's twips per pixel.
   double TwipsPerPixelX() const;
@@ -72,9 +86,6 @@ public:
   // makes the game's random draws repeatable; without one they are seeded from the clock.
   bool Form_Load(std::optional<uint32_t> seed = std::nullopt);
   void Form_Terminate();
-
-  // The custom pointer picture of picScreen (pointer code 99), read at every game start.
-  QCursor MouseIcon{Qt::CrossCursor};
 
 public slots:
   void tmrGame_Timer();
@@ -99,4 +110,5 @@ private:
   bool mTickBusy = false;  // tickBusy of the timer handler
   bool mTerminated = false;
   bool mSoundStarted = false;  // the sound table exists and must be released at the end
+  QCursor mMouseIcon{Qt::CrossCursor};
 };

@@ -4,10 +4,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <utility>
 
 #include "art/WindowArt.h"
-#include "game/modGame.h"
-#include "scores/frmHiScores.h"
 #include "ui/Forms.h"
 #include "ui/WindowLayout.h"
 
@@ -44,14 +43,15 @@ frmGameOver::frmGameOver(QWidget* parent) : QDialog(parent, layout::kDialogFlags
   setTabOrder(Bird1, cmdClose);
 }
 
+void frmGameOver::SetScoreReader(std::function<int32_t()> reader) {
+  mScoreReader = std::move(reader);
+}
+
 void frmGameOver::cmdClose_Click() {
   hide();
   // A copy taken now: the name box below runs an event loop, and a later tick may reset the score.
-  const int32_t NewScore = modGame::score;
-  frmHiScores& hiScores = HiScoresForm();
-  hiScores.NewHighScore(NewScore);
-  hiScores.displayScores();
-  hiScores.exec();
+  const int32_t NewScore = mScoreReader();
+  OfferScore(NewScore);
 }
 
 void frmGameOver::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,8 @@
 // high-score table and shows the table.
 
 #include <QDialog>
+#include <cstdint>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -16,10 +18,17 @@ class frmGameOver : public QDialog {
   QLabel* Label2 = nullptr;
   QPushButton* cmdClose = nullptr;
 
+  // Where Close reads the score it offers, at the moment it is pressed.
+  void SetScoreReader(std::function<int32_t()> reader);
+
  public slots:
   void cmdClose_Click();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+
+ private:
+  // A window nobody has given a reader offers a game that scored nothing.
+  std::function<int32_t()> mScoreReader = [] { return int32_t{0}; };
 };

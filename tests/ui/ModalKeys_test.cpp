@@ -12,7 +12,6 @@
 #include <functional>
 #include <vector>
 
-#include "game/modGame.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
 #include "support/ModalDriver.h"
@@ -42,7 +41,6 @@ class ModalKeys : public ::testing::TestWithParam<ModalPath> {
     ASSERT_TRUE(folder.isValid());
     savedFolder = toolkit::ProgramFolder();
     toolkit::SetProgramFolder(folder.path().toStdString());
-    savedScore = modGame::score;
     main = std::make_unique<frmBirds_Main>();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
@@ -50,7 +48,6 @@ class ModalKeys : public ::testing::TestWithParam<ModalPath> {
   void TearDown() override {
     UnloadForms();
     main.reset();
-    modGame::score = savedScore;
     toolkit::SetProgramFolder(savedFolder);
   }
 
@@ -66,7 +63,6 @@ class ModalKeys : public ::testing::TestWithParam<ModalPath> {
 
   QTemporaryDir folder;
   std::string savedFolder;
-  int32_t savedScore = 0;
   std::unique_ptr<frmBirds_Main> main;
   std::vector<bool> activeInStep;
 };
@@ -106,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModalPath{"gameOverNameBoxAndHighScores",
                   [] {
                     HiScoresForm().LoadScores();
-                    modGame::score = 500;
+                    GameOverForm().SetScoreReader([] { return int32_t{500}; });
                     GameOverForm().exec();
                   },
                   {[](QWidget*) { QTest::mouseClick(GameOverForm().cmdClose, Qt::LeftButton); },

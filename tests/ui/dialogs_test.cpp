@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-#include "game/modGame.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
 #include "support/MessageBoxes.h"
@@ -62,17 +61,15 @@ class DialogTest : public ::testing::Test {
     ASSERT_TRUE(folder.isValid());
     savedFolder = toolkit::ProgramFolder();
     toolkit::SetProgramFolder(folder.path().toStdString());
-    savedScore = modGame::score;
   }
   void TearDown() override {
     UnloadForms();
-    modGame::score = savedScore;
     toolkit::SetProgramFolder(savedFolder);
   }
 
   QTemporaryDir folder;  // scores.dat of these tests goes here
   std::string savedFolder;
-  int32_t savedScore = 0;
+  int32_t gameScore = 0;
   MessageBoxes messages;
 };
 
@@ -309,12 +306,17 @@ void DriveClosePath(frmGameOver& form, ClosePath& seen, const QString& name,
 
 TEST_F(DialogTest, GameOverCloseOffersTheScoreAsItWasWhenPressed) {
   HiScoresForm().LoadScores();
-  modGame::score = 4321;
+  GameOverForm().SetScoreReader([this] { return gameScore; });
+  gameScore = 100;
   ClosePath seen;
-  // A tick may reset the score while the name box is up: the offer keeps the copy.
+  // The score is read when Close is pressed, not when the window opens; a tick may reset it
+  // while the name box is up, and the offer keeps the copy.
   DriveClosePath(
-      GameOverForm(), seen, QStringLiteral("Tester"), []() { modGame::score = 0; },
-      [](QPushButton* close) { QTest::mouseClick(close, Qt::LeftButton); });
+      GameOverForm(), seen, QStringLiteral("Tester"), [this]() { gameScore = 0; },
+      [this](QPushButton* close) {
+        gameScore = 4321;
+        QTest::mouseClick(close, Qt::LeftButton);
+      });
   EXPECT_TRUE(seen.askedName);
   EXPECT_EQ(seen.nameBoxTitle, "New High Score!");
   EXPECT_TRUE(seen.hiScoresShown);
@@ -330,7 +332,8 @@ TEST_F(DialogTest, GameOverCloseOffersTheScoreAsItWasWhenPressed) {
 
 TEST_F(DialogTest, GameOverCloseWithALowScoreStillShowsTheTable) {
   HiScoresForm().LoadScores();
-  modGame::score = 0;
+  GameOverForm().SetScoreReader([this] { return gameScore; });
+  gameScore = 0;
   ClosePath seen;
   DriveClosePath(
       GameOverForm(), seen, QString(), []() {},

@@ -240,19 +240,19 @@ TEST_F(MainWindowTest, PressingFromTheProgramReleasesTheOthersAndRunsNoCommand) 
   QSignalSpy toolbarClicks(form->Toolbar, &QToolBar::actionTriggered);
   QSignalSpy playTriggered(form->Buttons[0], &QAction::triggered);
 
-  form->SetButtonPressed(1, true);
+  form->PressToolbarButton(1, true);
   EXPECT_TRUE(form->ButtonPressed(1));
   EXPECT_FALSE(form->ButtonPressed(3)) << "the group releases Stop by itself";
-  form->SetButtonPressed(2, true);
+  form->PressToolbarButton(2, true);
   EXPECT_FALSE(form->ButtonPressed(1));
   EXPECT_TRUE(form->ButtonPressed(2));
-  form->SetButtonPressed(10, true);
+  form->PressToolbarButton(10, true);
   EXPECT_TRUE(form->ButtonPressed(10));
   EXPECT_TRUE(form->ButtonPressed(2)) << "Sound is not in the group";
-  form->SetButtonPressed(10, false);
+  form->PressToolbarButton(10, false);
   EXPECT_FALSE(form->ButtonPressed(10));
-  form->SetButtonPressed(0, true);   // out of range: ignored
-  form->SetButtonPressed(15, true);  // out of range: ignored
+  form->PressToolbarButton(0, true);   // out of range: ignored
+  form->PressToolbarButton(15, true);  // out of range: ignored
   EXPECT_FALSE(form->ButtonPressed(15));
 
   EXPECT_EQ(toolbarClicks.count(), 0);
