@@ -38,7 +38,7 @@
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
+#include "game/frmBirds_Main.h"
 
 namespace {
 

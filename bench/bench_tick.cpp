@@ -24,7 +24,7 @@
 #include "sound/DSound.h"
 #include "sound/modSound.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
+#include "game/frmBirds_Main.h"
 
 namespace {
 

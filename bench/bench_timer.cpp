@@ -23,7 +23,7 @@
 #include "game/modGame.h"
 #include "platform/toolkit.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
+#include "game/frmBirds_Main.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <exception>
 #include <optional>
 
+#include "game/frmBirds_Main.h"
 #include "platform/QuitSignals.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "birds/Constants.h"
 #include "birds/modBirds.h"
+#include "game/frmBirds_Main.h"
 #include "platform/PictureBox.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "sound/modSound.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
 #include "ui/frmGameOver.h"
 
 namespace modGame {
@@ -62,7 +62,6 @@ constexpr int kPauseButton = 2;
 constexpr int kStopButton = 3;
 constexpr int kSoundButton = 10;
 
-constexpr char kBackgroundFile[] = "\\Graphics\\BackGround.bmp";
 constexpr char kTitleFile[] = "\\Graphics\\title.bmp";
 constexpr char kTitleMaskFile[] = "\\Graphics\\titlemask.bmp";
 constexpr char kPointerFile[] = "\\Graphics\\cursor.ico";

@@ -33,6 +33,9 @@ constexpr int32_t kTickCycle = INT32_MAX - INT32_MAX % 30;
 // The score stops here instead of overflowing: far beyond any game a player can play.
 constexpr int32_t kMostScore = INT32_MAX;
 
+// The play field's own picture, which also clears the back buffer.
+constexpr char kBackgroundFile[] = "\\Graphics\\BackGround.bmp";
+
 extern int32_t tickCount;
 extern int32_t gameState;
 extern int32_t score;

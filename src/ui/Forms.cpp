@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "scores/frmHiScores.h"
-#include "ui/frmBirds_Main.h"
+#include "ui/frmBirds_MainLayout.h"
 #include "ui/frmExit.h"
 #include "ui/frmGameOver.h"
 #include "ui/frmInfo.h"
@@ -18,7 +18,7 @@ namespace {
 
 // The program's windows, as the window toolkit keeps its loaded forms: one of each.
 // Cleared by itself when the main window goes, so no one reaches a window that has ended.
-QPointer<frmBirds_Main> gMainForm;
+QPointer<frmBirds_MainLayout> gMainForm;
 std::unique_ptr<frmHiScores> gHiScores;
 std::unique_ptr<frmGameOver> gGameOver;
 std::unique_ptr<frmExit> gExit;
@@ -53,7 +53,7 @@ class ModalWatcher : public QObject {
 
  private:
   static void ActivateMainForm() {
-    frmBirds_Main* main = gMainForm;
+    frmBirds_MainLayout* main = gMainForm;
     if (main == nullptr || !main->isVisible() || QApplication::activeModalWidget() != nullptr)
       return;
     main->activateWindow();
@@ -79,10 +79,10 @@ Form& Loaded(std::unique_ptr<Form>& form) {
 
 }  // namespace
 
-frmBirds_Main* MainForm() {
+frmBirds_MainLayout* MainForm() {
   return gMainForm;
 }
-void SetMainForm(frmBirds_Main* form) {
+void SetMainForm(frmBirds_MainLayout* form) {
   gMainForm = form;
   if (form != nullptr) WatchModalWindows();
 }

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-class frmBirds_Main;
+class frmBirds_MainLayout;
 class frmHiScores;
 class frmGameOver;
 class frmExit;
 class frmInfo;
 
 // The main window, set by its constructor.
-frmBirds_Main* MainForm();
-void SetMainForm(frmBirds_Main* form);
+frmBirds_MainLayout* MainForm();
+void SetMainForm(frmBirds_MainLayout* form);
 
 frmHiScores& HiScoresForm();
 frmGameOver& GameOverForm();

@@ -87,8 +87,9 @@ inline QIcon GameIcon() {
 }
 
 // The title bar of every game window: a close box but no minimize or maximize button.
-inline constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                Qt::WindowSystemMenuHint;
+inline constexpr Qt::WindowFlags kTitleBarHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                  Qt::WindowCloseButtonHint |
+                                                  Qt::WindowSystemMenuHint;
+inline constexpr Qt::WindowFlags kDialogFlags = Qt::Dialog | kTitleBarHints;
 
 }  // namespace layout

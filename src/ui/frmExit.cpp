@@ -9,7 +9,7 @@
 #include "art/WindowArt.h"
 #include "ui/Forms.h"
 #include "ui/WindowLayout.h"
-#include "ui/frmBirds_Main.h"
+#include "ui/frmBirds_MainLayout.h"
 
 frmExit::frmExit(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
   setObjectName(QStringLiteral("frmExit"));
@@ -48,7 +48,7 @@ frmExit::frmExit(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
 void frmExit::cmdExit_Click() {
   // Ends at once: no close request (the main window refuses every one), no other handler, no
   // further tick. Leaving the event loops lets the sound output finish cleanly.
-  if (frmBirds_Main* main = MainForm()) main->tmrGame.stop();
+  if (frmBirds_MainLayout* main = MainForm()) main->tmrGame.stop();
   QCoreApplication::exit(0);
 }
 
@@ -62,7 +62,7 @@ void frmExit::reject() {
 
 void frmExit::showEvent(QShowEvent* event) {
   // A window that belongs to the main window stays out of the task bar.
-  frmBirds_Main* main = MainForm();
+  frmBirds_MainLayout* main = MainForm();
   if (main && windowHandle() && main->windowHandle())
     windowHandle()->setTransientParent(main->windowHandle());
   // Every showing starts at the picture, so that Enter means "Yes!" even after a click on "No!".

@@ -29,7 +29,7 @@
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
+#include "game/frmBirds_Main.h"
 
 namespace badinput {
 

@@ -30,7 +30,7 @@ struct NamedCommand {
 
 Command Toolbar(int number) {
   return [number](frmBirds_Main& form) {
-    form.Toolbar_ButtonClick(form.Buttons[static_cast<size_t>(number - 1)]);
+    form.Toolbar_ButtonClick(form.controls().Buttons[static_cast<size_t>(number - 1)]);
   };
 }
 
@@ -243,7 +243,7 @@ TEST_P(SpeedSteps, StepByThreeAndStayWithinLimits) {
   }
   EXPECT_EQ(seen, c.intervals);
   modGame::UpdateStatus();
-  EXPECT_EQ(form->pbSpeed->value(), 90 - modGame::timerInterval);
+  EXPECT_EQ(form->controls().pbSpeed->value(), 90 - modGame::timerInterval);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +268,7 @@ TEST_F(GameTest, ToggleSoundSwitchesTheSoundModule) {
   MarkSoundsUntouched();
   modGame::Shoot(5, 5);
   EXPECT_EQ(StatusOf(*modGame::sndFire), "Stopped") << "no sound while switched off";
-  form->Toolbar_ButtonClick(form->Buttons[9]);
+  form->Toolbar_ButtonClick(form->controls().Buttons[9]);
   EXPECT_TRUE(modGame::soundSwitch);
   EXPECT_TRUE(soundOn);
 }
@@ -304,18 +304,21 @@ TEST_F(GameTest, CloseRequestIsRefusedAfterTheExitWindow) {
 TEST_F(GameTest, ToolbarClicksRunTheirCommands) {
   form->show();
   Tick();
-  QTest::mouseClick(form->Toolbar->widgetForAction(form->Buttons[0]), Qt::LeftButton);
+  QTest::mouseClick(form->controls().Toolbar->widgetForAction(form->controls().Buttons[0]),
+                    Qt::LeftButton);
   EXPECT_EQ(gameState, kRunning);
-  QTest::mouseClick(form->Toolbar->widgetForAction(form->Buttons[1]), Qt::LeftButton);
+  QTest::mouseClick(form->controls().Toolbar->widgetForAction(form->controls().Buttons[1]),
+                    Qt::LeftButton);
   EXPECT_EQ(gameState, kPaused);
-  QTest::mouseClick(form->Toolbar->widgetForAction(form->Buttons[6]), Qt::LeftButton);
+  QTest::mouseClick(form->controls().Toolbar->widgetForAction(form->controls().Buttons[6]),
+                    Qt::LeftButton);
   EXPECT_EQ(modGame::timerInterval, 47);
   modGame::tickCount = 4;
   Tick();
   EXPECT_TRUE(form->ButtonPressed(2));
   EXPECT_EQ(gameState, kPaused);
   EXPECT_TRUE(modGame::soundSwitch);
-  form->mnuGo->trigger();
+  form->controls().mnuGo->trigger();
   EXPECT_EQ(gameState, kRunning);
 }
 

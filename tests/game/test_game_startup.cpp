@@ -22,10 +22,10 @@ TEST_F(GameTest, StartUpLeavesTheGameReadyForItsFirstTick) {
   EXPECT_EQ(modGame::gameState, modGame::kStopped);
   EXPECT_EQ(modGame::tickCount, 0);
 
-  EXPECT_EQ(form->pbSpeed->minimum(), 20);
-  EXPECT_EQ(form->pbSpeed->maximum(), 70);
-  EXPECT_EQ(form->pbBirds->maximum(), 10);
-  EXPECT_EQ(form->pbBullets->maximum(), 10);
+  EXPECT_EQ(form->controls().pbSpeed->minimum(), 20);
+  EXPECT_EQ(form->controls().pbSpeed->maximum(), 70);
+  EXPECT_EQ(form->controls().pbBirds->maximum(), 10);
+  EXPECT_EQ(form->controls().pbBullets->maximum(), 10);
 
   // Each gun sound is created and loaded before the next, so they take slots in this order.
   const Sound* guns[] = {modGame::sndFire.get(), modGame::sndCock.get(), modGame::sndEmpty.get()};

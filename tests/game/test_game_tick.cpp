@@ -40,10 +40,10 @@ TEST_F(GameTest, FirstTickPreparesTheTitleScreenWithOneBird) {
   for (size_t i = 1; i < 10; ++i) EXPECT_FALSE(modGame::birds[i]->exist()) << i;
   EXPECT_EQ(FieldPointer(), Qt::ForbiddenCursor);
   // The gauges show the new values only at the 5th tick.
-  EXPECT_EQ(form->pbBullets->value(), 0);
+  EXPECT_EQ(form->controls().pbBullets->value(), 0);
   Tick(4);
-  EXPECT_EQ(form->pbBullets->value(), 10);
-  EXPECT_EQ(form->pbSpeed->value(), 40);
+  EXPECT_EQ(form->controls().pbBullets->value(), 10);
+  EXPECT_EQ(form->controls().pbSpeed->value(), 40);
   EXPECT_EQ(birdCount, 1) << "the title screen keeps exactly one bird";
 }
 
@@ -58,7 +58,7 @@ TEST_F(GameTest, FifthAndThirtiethTickRulesKeepTheirPhaseAcrossAGameStart) {
   EXPECT_EQ(score, 0);
   Tick();  // 20: counted from the program's start, not the game's
   EXPECT_EQ(score, 1);
-  EXPECT_EQ(form->StatusPanel2->text(), QStringLiteral("0")) << "the refresh runs before the frame";
+  EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("0")) << "the refresh runs before the frame";
   Tick(9);  // 29
   EXPECT_EQ(bullets, 7);
   EXPECT_EQ(StatusOf(*modGame::sndCock), "Stopped");
@@ -66,8 +66,8 @@ TEST_F(GameTest, FifthAndThirtiethTickRulesKeepTheirPhaseAcrossAGameStart) {
   EXPECT_EQ(bullets, 8);
   EXPECT_EQ(StatusOf(*modGame::sndCock), "playing");
   EXPECT_EQ(score, 3);
-  EXPECT_EQ(form->StatusPanel2->text(), QStringLiteral("2"));
-  EXPECT_EQ(form->pbBullets->value(), 7);
+  EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("2"));
+  EXPECT_EQ(form->controls().pbBullets->value(), 7);
 
   Tick(60);  // 90
   EXPECT_EQ(bullets, 10);
@@ -191,10 +191,10 @@ TEST_F(GameTest, StatusRefreshShowsTheStateEveryFifthTick) {
     bullets = 6;
     modGame::timerInterval = 23;
     modGame::UpdateStatus();
-    EXPECT_EQ(form->StatusPanel2->text(), QStringLiteral("1250"));
-    EXPECT_EQ(form->pbSpeed->value(), 67);
-    EXPECT_EQ(form->pbBirds->value(), 3);
-    EXPECT_EQ(form->pbBullets->value(), 6);
+    EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("1250"));
+    EXPECT_EQ(form->controls().pbSpeed->value(), 67);
+    EXPECT_EQ(form->controls().pbBirds->value(), 3);
+    EXPECT_EQ(form->controls().pbBullets->value(), 6);
     for (int button = 1; button <= 3; ++button)
       EXPECT_EQ(form->ButtonPressed(button), button == row.pressed) << row.state << " " << button;
   }

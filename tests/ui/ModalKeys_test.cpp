@@ -16,7 +16,7 @@
 #include "scores/frmHiScores.h"
 #include "support/ModalDriver.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
+#include "ui/frmBirds_MainLayout.h"
 #include "ui/frmExit.h"
 #include "ui/frmGameOver.h"
 #include "ui/frmInfo.h"
@@ -41,7 +41,7 @@ class ModalKeys : public ::testing::TestWithParam<ModalPath> {
     ASSERT_TRUE(folder.isValid());
     savedFolder = toolkit::ProgramFolder();
     toolkit::SetProgramFolder(folder.path().toStdString());
-    main = std::make_unique<frmBirds_Main>();
+    main = std::make_unique<frmBirds_MainLayout>();
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
   }
@@ -63,7 +63,7 @@ class ModalKeys : public ::testing::TestWithParam<ModalPath> {
 
   QTemporaryDir folder;
   std::string savedFolder;
-  std::unique_ptr<frmBirds_Main> main;
+  std::unique_ptr<frmBirds_MainLayout> main;
   std::vector<bool> activeInStep;
 };
 

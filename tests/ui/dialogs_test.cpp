@@ -21,7 +21,7 @@
 #include "support/MessageBoxes.h"
 #include "support/ModalDriver.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
+#include "ui/frmBirds_MainLayout.h"
 #include "ui/frmExit.h"
 #include "ui/frmGameOver.h"
 #include "ui/frmInfo.h"
@@ -369,9 +369,8 @@ TEST_F(DialogTest, ExitEscapeAndCloseBoxAndNoKeepTheProgramRunning) {
 }
 
 TEST_F(DialogTest, ExitEnterEndsTheProgramWithoutClosingTheMainWindow) {
-  frmBirds_Main main;
-  // The game's handlers are not wanted here: the window only has to stay up and keep ticking.
-  QObject::disconnect(&main.tmrGame, &QTimer::timeout, &main, &frmBirds_Main::tmrGame_Timer);
+  // The window without the game: it only has to stay up and keep ticking.
+  frmBirds_MainLayout main;
   main.tmrGame.start(20);
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

@@ -1,6 +1,8 @@
-// The main window's layout under the offscreen platform: the play field, the toolbar's fourteen
-// positions, the menus, the gauges and the status bar, and the wiring of every control to its
-// handler.
+// The main window's layout under the offscreen platform, with no game behind it (so that a click
+// runs no command): the play field, the toolbar's fourteen positions, the menus, the gauges and
+// the status bar.
+
+#include "ui/frmBirds_MainLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +22,12 @@
 
 #include "platform/PictureBox.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
 
 namespace {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { form = std::make_unique<frmBirds_Main>(); }
+  void SetUp() override { form = std::make_unique<frmBirds_MainLayout>(); }
   void TearDown() override { form.reset(); }
 
   // Lays the window out as it is on the screen.
@@ -36,23 +37,19 @@ class MainWindowTest : public ::testing::Test {
     form->layout()->activate();
   }
 
+  const frmBirds_MainControls& controls() const { return form->controls(); }
+
   // A rectangle of a control in the window's own coordinates.
   QRect inWindow(const QWidget* control) const {
     return QRect(control->mapTo(form.get(), QPoint(0, 0)), control->size());
   }
 
-  // Cuts the toolbar off its handler so a click runs no game command; true if it was connected.
-  bool cutToolbarHandler() {
-    return QObject::disconnect(form->Toolbar, &QToolBar::actionTriggered, form.get(),
-                               &frmBirds_Main::Toolbar_ButtonClick);
-  }
-
   QToolButton* toolButton(int number) {
     return qobject_cast<QToolButton*>(
-        form->Toolbar->widgetForAction(form->Buttons[static_cast<size_t>(number - 1)]));
+        controls().Toolbar->widgetForAction(controls().Buttons[static_cast<size_t>(number - 1)]));
   }
 
-  std::unique_ptr<frmBirds_Main> form;
+  std::unique_ptr<frmBirds_MainLayout> form;
 };
 
 TEST_F(MainWindowTest, WindowIsFixedWithCaptionIconAndOnlyACloseBox) {
@@ -110,10 +107,10 @@ TEST_F(MainWindowTest, NothingCoversThePlayFieldAndTheWholeFieldIsInTheWindow) {
   const QRect status = inWindow(form->statusBar());
   EXPECT_TRUE(form->rect().contains(status)) << "the status bar must be in the window";
   EXPECT_GE(status.top(), field.bottom() + 1) << "the status bar stays below the field";
-  EXPECT_GE(field.top(), inWindow(form->Toolbar).bottom() + 1);
+  EXPECT_GE(field.top(), inWindow(controls().Toolbar).bottom() + 1);
   for (const QWidget* control : std::initializer_list<const QWidget*>{
-           form->lblSpeed, form->pbSpeed, form->lblBirds, form->pbBirds, form->lblBullets,
-           form->pbBullets, form->Toolbar, form->menuBar()}) {
+           controls().lblSpeed, controls().pbSpeed, controls().lblBirds, controls().pbBirds,
+           controls().lblBullets, controls().pbBullets, controls().Toolbar, form->menuBar()}) {
     EXPECT_FALSE(inWindow(control).intersects(field)) << control->objectName().toStdString();
     EXPECT_TRUE(form->rect().contains(inWindow(control))) << control->objectName().toStdString();
   }
@@ -179,11 +176,11 @@ constexpr ButtonCase kButtonCases[] = {
 };
 
 TEST_F(MainWindowTest, ToolbarHasFourteenPositionsWithTagsAndToolTips) {
-  const QList<QAction*> actions = form->Toolbar->actions();
+  const QList<QAction*> actions = controls().Toolbar->actions();
   ASSERT_EQ(actions.size(), 14) << "the gaps are positions too, and there is nothing else";
   for (const ButtonCase& c : kButtonCases) {
     SCOPED_TRACE(c.number);
-    QAction* button = form->Buttons[static_cast<size_t>(c.number - 1)];
+    QAction* button = controls().Buttons[static_cast<size_t>(c.number - 1)];
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(actions[c.number - 1], button) << "Buttons follows the toolbar's order";
     EXPECT_FALSE(button->isSeparator());
@@ -201,15 +198,15 @@ TEST_F(MainWindowTest, ToolbarHasFourteenPositionsWithTagsAndToolTips) {
   }
   EXPECT_EQ(form->ButtonTag(0), "");
   EXPECT_EQ(form->ButtonTag(15), "");
-  EXPECT_EQ(form->Toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
-  EXPECT_EQ(form->Toolbar->iconSize(), QSize(16, 16));
-  EXPECT_FALSE(form->Toolbar->isMovable());
-  EXPECT_FALSE(form->Toolbar->isFloatable());
+  EXPECT_EQ(controls().Toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  EXPECT_EQ(controls().Toolbar->iconSize(), QSize(16, 16));
+  EXPECT_FALSE(controls().Toolbar->isMovable());
+  EXPECT_FALSE(controls().Toolbar->isFloatable());
 }
 
 TEST_F(MainWindowTest, GlyphsShowTheMaskColourSeeThrough) {
   const QImage play =
-      form->Buttons[0]->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+      controls().Buttons[0]->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
   int clear = 0;
   int ink = 0;
   for (int y = 0; y < 16; ++y)
@@ -230,15 +227,14 @@ TEST_F(MainWindowTest, StopIsPressedAtTheStartAndThePlayButtonsAreOneGroup) {
   EXPECT_FALSE(form->ButtonPressed(1));
   EXPECT_FALSE(form->ButtonPressed(2));
   EXPECT_FALSE(form->ButtonPressed(10));
-  EXPECT_TRUE(form->playGroup->isExclusive());
-  EXPECT_EQ(form->playGroup->actions().size(), 3);
-  EXPECT_FALSE(form->playGroup->actions().contains(form->Buttons[9]));
+  EXPECT_TRUE(controls().playGroup->isExclusive());
+  EXPECT_EQ(controls().playGroup->actions().size(), 3);
+  EXPECT_FALSE(controls().playGroup->actions().contains(controls().Buttons[9]));
 }
 
 TEST_F(MainWindowTest, PressingFromTheProgramReleasesTheOthersAndRunsNoCommand) {
-  ASSERT_TRUE(cutToolbarHandler());
-  QSignalSpy toolbarClicks(form->Toolbar, &QToolBar::actionTriggered);
-  QSignalSpy playTriggered(form->Buttons[0], &QAction::triggered);
+  QSignalSpy toolbarClicks(controls().Toolbar, &QToolBar::actionTriggered);
+  QSignalSpy playTriggered(controls().Buttons[0], &QAction::triggered);
 
   form->PressToolbarButton(1, true);
   EXPECT_TRUE(form->ButtonPressed(1));
@@ -260,13 +256,12 @@ TEST_F(MainWindowTest, PressingFromTheProgramReleasesTheOthersAndRunsNoCommand) 
 }
 
 TEST_F(MainWindowTest, AClickOnAButtonIsOneCommandAndPressesItInTheGroup) {
-  ASSERT_TRUE(cutToolbarHandler());
   showWindow();
-  QSignalSpy toolbarClicks(form->Toolbar, &QToolBar::actionTriggered);
+  QSignalSpy toolbarClicks(controls().Toolbar, &QToolBar::actionTriggered);
 
   QTest::mouseClick(toolButton(1), Qt::LeftButton);
   ASSERT_EQ(toolbarClicks.count(), 1);
-  EXPECT_EQ(toolbarClicks.at(0).at(0).value<QAction*>(), form->Buttons[0]);
+  EXPECT_EQ(toolbarClicks.at(0).at(0).value<QAction*>(), controls().Buttons[0]);
   EXPECT_TRUE(form->ButtonPressed(1));
   EXPECT_FALSE(form->ButtonPressed(3));
 
@@ -277,7 +272,7 @@ TEST_F(MainWindowTest, AClickOnAButtonIsOneCommandAndPressesItInTheGroup) {
 
   QTest::mouseClick(toolButton(6), Qt::LeftButton);
   ASSERT_EQ(toolbarClicks.count(), 3);
-  EXPECT_EQ(toolbarClicks.at(2).at(0).value<QAction*>(), form->Buttons[5]);
+  EXPECT_EQ(toolbarClicks.at(2).at(0).value<QAction*>(), controls().Buttons[5]);
   EXPECT_FALSE(form->ButtonPressed(6));
 
   QTest::mouseClick(toolButton(10), Qt::LeftButton);
@@ -285,9 +280,8 @@ TEST_F(MainWindowTest, AClickOnAButtonIsOneCommandAndPressesItInTheGroup) {
 }
 
 TEST_F(MainWindowTest, GapsCannotBeClicked) {
-  ASSERT_TRUE(cutToolbarHandler());
   showWindow();
-  QSignalSpy toolbarClicks(form->Toolbar, &QToolBar::actionTriggered);
+  QSignalSpy toolbarClicks(controls().Toolbar, &QToolBar::actionTriggered);
   for (int gap : {4, 5, 8, 9, 11, 12}) {
     SCOPED_TRACE(gap);
     QToolButton* button = toolButton(gap);
@@ -297,35 +291,6 @@ TEST_F(MainWindowTest, GapsCannotBeClicked) {
     QTest::mouseClick(button, Qt::LeftButton);
   }
   EXPECT_EQ(toolbarClicks.count(), 0);
-}
-
-TEST_F(MainWindowTest, EveryControlIsConnectedToItsHandler) {
-  // disconnect() is true only for a connection that existed.
-  EXPECT_TRUE(cutToolbarHandler());
-  EXPECT_TRUE(QObject::disconnect(&form->tmrGame, &QTimer::timeout, form.get(),
-                                  &frmBirds_Main::tmrGame_Timer));
-  EXPECT_TRUE(QObject::disconnect(form->picScreen, &PictureBox::MouseDown, form.get(),
-                                  &frmBirds_Main::picScreen_MouseDown));
-  const std::pair<QAction*, void (frmBirds_Main::*)()> menus[] = {
-      {form->mnuGo, &frmBirds_Main::mnuGo_Click},
-      {form->mnuPause, &frmBirds_Main::mnuPause_Click},
-      {form->mnuStop, &frmBirds_Main::mnuStop_Click},
-      {form->mnuHiScores, &frmBirds_Main::mnuHiScores_Click},
-      {form->mnuExit, &frmBirds_Main::mnuExit_Click},
-      {form->mnuIncreseSpeed, &frmBirds_Main::mnuIncreseSpeed_Click},
-      {form->mnuDecreaseSpeed, &frmBirds_Main::mnuDecreaseSpeed_Click},
-      {form->mnuSound, &frmBirds_Main::mnuSound_Click},
-      {form->mnuAbout, &frmBirds_Main::mnuAbout_Click},
-  };
-  for (const auto& [item, handler] : menus) {
-    SCOPED_TRACE(item->text().toStdString());
-    EXPECT_TRUE(QObject::disconnect(item, &QAction::triggered, form.get(), handler));
-  }
-  // The toolbar's commands go through actionTriggered alone: no button is wired to anything
-  // else, least of all to toggled, which the program's own refresh emits.
-  for (QAction* button : form->Buttons)
-    EXPECT_FALSE(QObject::disconnect(button, nullptr, form.get(), nullptr))
-        << button->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, TimerIsPreciseAtItsDesignedIntervalAndWaitsForStartUp) {
@@ -381,13 +346,13 @@ TEST_F(MainWindowTest, MenusHaveTheirCaptionsInOrderWithoutMarksOrShortcuts) {
       EXPECT_TRUE(item->isVisible());
     }
   }
-  EXPECT_EQ(form->mnuGo, form->mnuGame->actions().at(0));
-  EXPECT_EQ(form->mnuAbout, form->mnuHelp->actions().at(0));
-  EXPECT_EQ(form->mnuIncreseSpeed, form->mnuOptions->actions().at(0));
+  EXPECT_EQ(controls().mnuGo, controls().mnuGame->actions().at(0));
+  EXPECT_EQ(controls().mnuAbout, controls().mnuHelp->actions().at(0));
+  EXPECT_EQ(controls().mnuIncreseSpeed, controls().mnuOptions->actions().at(0));
 }
 
 TEST_F(MainWindowTest, GaugesShowNoTextAndHaveTheirDesignedRange) {
-  for (QProgressBar* gauge : {form->pbSpeed, form->pbBirds, form->pbBullets}) {
+  for (QProgressBar* gauge : {controls().pbSpeed, controls().pbBirds, controls().pbBullets}) {
     SCOPED_TRACE(gauge->objectName().toStdString());
     EXPECT_FALSE(gauge->isTextVisible());
     EXPECT_EQ(gauge->orientation(), Qt::Horizontal);
@@ -398,8 +363,9 @@ TEST_F(MainWindowTest, GaugesShowNoTextAndHaveTheirDesignedRange) {
 }
 
 TEST_F(MainWindowTest, LabelsAndStatusPanelsHaveTheirTextsAndFonts) {
-  const std::pair<QLabel*, const char*> labels[] = {
-      {form->lblSpeed, "Speed:"}, {form->lblBirds, "Birds:"}, {form->lblBullets, "Bullets:"}};
+  const std::pair<QLabel*, const char*> labels[] = {{controls().lblSpeed, "Speed:"},
+                                                    {controls().lblBirds, "Birds:"},
+                                                    {controls().lblBullets, "Bullets:"}};
   for (const auto& [label, text] : labels) {
     SCOPED_TRACE(text);
     EXPECT_EQ(label->text(), QString::fromLatin1(text));
@@ -410,19 +376,19 @@ TEST_F(MainWindowTest, LabelsAndStatusPanelsHaveTheirTextsAndFonts) {
     EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
               label->contentsRect().width());
   }
-  for (QLabel* panel : {form->StatusPanel1, form->StatusPanel2}) {
+  for (QLabel* panel : {controls().StatusPanel1, controls().StatusPanel2}) {
     EXPECT_TRUE(panel->font().bold());
     EXPECT_DOUBLE_EQ(panel->font().pointSizeF(), 12.0);
   }
-  EXPECT_EQ(form->StatusPanel1->text(), "Score:");
-  EXPECT_EQ(form->StatusPanel2->text(), "0");
+  EXPECT_EQ(controls().StatusPanel1->text(), "Score:");
+  EXPECT_EQ(controls().StatusPanel2->text(), "0");
 
   showWindow();
   // The panels are permanent: a status tip of a menu item must not hide the score.
   form->statusBar()->showMessage(QStringLiteral("a status tip"));
-  EXPECT_TRUE(form->StatusPanel1->isVisible());
-  EXPECT_TRUE(form->StatusPanel2->isVisible());
-  EXPECT_LT(inWindow(form->StatusPanel1).left(), inWindow(form->StatusPanel2).left());
+  EXPECT_TRUE(controls().StatusPanel1->isVisible());
+  EXPECT_TRUE(controls().StatusPanel2->isVisible());
+  EXPECT_LT(inWindow(controls().StatusPanel1).left(), inWindow(controls().StatusPanel2).left());
 }
 
 TEST_F(MainWindowTest, GaugeRowFollowsTheDesignedTwips) {
@@ -435,9 +401,9 @@ TEST_F(MainWindowTest, GaugeRowFollowsTheDesignedTwips) {
     QWidget* control;
     double left, width;
   };
-  const Placed row[] = {{form->lblSpeed, 0, 612},      {form->pbSpeed, 600, 1452},
-                        {form->lblBirds, 2160, 492},   {form->pbBirds, 2640, 2172},
-                        {form->lblBullets, 4920, 612}, {form->pbBullets, 5520, 1752}};
+  const Placed row[] = {{controls().lblSpeed, 0, 612},      {controls().pbSpeed, 600, 1452},
+                        {controls().lblBirds, 2160, 492},   {controls().pbBirds, 2640, 2172},
+                        {controls().lblBullets, 4920, 612}, {controls().pbBullets, 5520, 1752}};
   for (const Placed& p : row) {
     SCOPED_TRACE(p.control->objectName().toStdString());
     EXPECT_EQ(p.control->x(), px(p.left, tx));

@@ -1,14 +1,13 @@
 #pragma once
-// The game's main window: menus, toolbar, gauges, the play field with its hidden back buffer, the
-// status bar and the game timer. The layout is built in ui/frmBirds_Main.cpp; the event handlers
-// live in game/frmBirds_Main_events.cpp.
+// The layout of the game's main window: menus, toolbar, gauges, the play field with its hidden
+// back buffer, the status bar and the game timer. The window with its event handlers,
+// frmBirds_Main, is built on it in game/; the game shows itself only through the methods here.
 
 #include <QCursor>
+#include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
-#include <cstdint>
-#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -18,13 +17,8 @@ class QProgressBar;
 class QToolBar;
 class PictureBox;
 
-class frmBirds_Main : public QMainWindow {
-  Q_OBJECT
-public:
-  explicit frmBirds_Main(QWidget* parent = nullptr);
-  ~frmBirds_Main() override;  // Form_Terminate
-
-  // --- Controls (ui/frmBirds_Main.cpp) ---
+// The controls by their designed names, as the layout builds them.
+struct frmBirds_MainControls {
   QToolBar* Toolbar = nullptr;
   // Toolbar positions 1 to 14 at indexes 0 to 13, the gaps included (blank, disabled, no tag).
   std::array<QAction*, 14> Buttons{};
@@ -35,11 +29,8 @@ public:
   QProgressBar* pbBirds = nullptr;
   QLabel* lblBullets = nullptr;
   QProgressBar* pbBullets = nullptr;
-  PictureBox* picScreen = nullptr;
-  PictureBox* PicBuffer = nullptr;
   QLabel* StatusPanel1 = nullptr;  // "Score:"
   QLabel* StatusPanel2 = nullptr;  // the score
-  QTimer tmrGame;
 
   QMenu* mnuGame = nullptr;
   QAction* mnuGo = nullptr;
@@ -54,9 +45,28 @@ public:
   QMenu* mnuHelp = nullptr;
   QAction* mnuAbout = nullptr;
 
+  // The toolbar's glyphs, one per position: 16 x 16, the mask colour see-through.
+  std::array<QIcon, 14> ImageList{};
+};
+
+class frmBirds_MainLayout : public QMainWindow, private frmBirds_MainControls {
+  Q_OBJECT
+ public:
+  // The play field as the game is laid out for, inside its border.
+  static constexpr int kFieldWidth = 600;
+  static constexpr int kFieldHeight = 400;
   // Pointer codes of the play field.
   static constexpr int kNoDropPointer = 12;
   static constexpr int kCustomPointer = 99;
+  // The game timer keeps to its interval as closely as the system allows.
+  static constexpr Qt::TimerType kTimerType = Qt::PreciseTimer;
+
+  explicit frmBirds_MainLayout(QWidget* parent = nullptr);
+
+  // What the game is given by name.
+  PictureBox* picScreen = nullptr;
+  PictureBox* PicBuffer = nullptr;
+  QTimer tmrGame;
 
   // --- What the game shows through the window ---
   void SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets);
@@ -69,46 +79,32 @@ public:
   void SetFieldPointer(int code);
   // The custom pointer picture of picScreen.
   void SetMouseIcon(const QCursor& picture);
+  // Gives the back buffer its designed first picture, the grey landscape.
+  void PaintBufferLandscape();
 
   // A toolbar button's tag, by position 1 to 14 ("" for a gap).
   QString ButtonTag(int number) const;
   bool ButtonPressed(int number) const;
-  // The window's client size in twips and the display's twips per pixel.
+  // The display's twips per pixel.
   double TwipsPerPixelX() const;
   double TwipsPerPixelY() const;
   // Sizes the window so that its outer size (frame, caption and menu included) is the given one.
   void SetOuterSizeTwips(double widthTwips, double heightTwips);
-  // Gives the back buffer its designed first picture, the grey landscape.
-  void PaintBufferLandscape();
 
-  // --- Event handlers (game/frmBirds_Main_events.cpp) ---
-  // Runs start-up; returns false when the program must end at once (no sound device). A seed
-  // makes the game's random draws repeatable; without one they are seeded from the clock.
-  bool Form_Load(std::optional<uint32_t> seed = std::nullopt);
-  void Form_Terminate();
+  // Every control, for reading and for wiring handlers to their events; what the game changes
+  // goes through the methods above.
+  const frmBirds_MainControls& controls() const { return *this; }
 
-public slots:
-  void tmrGame_Timer();
-  void picScreen_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float X, float Y);
-  void Toolbar_ButtonClick(QAction* button);
-  void mnuGo_Click();
-  void mnuPause_Click();
-  void mnuStop_Click();
-  void mnuHiScores_Click();
-  void mnuExit_Click();
-  void mnuIncreseSpeed_Click();
-  void mnuDecreaseSpeed_Click();
-  void mnuSound_Click();
-  void mnuAbout_Click();
+ private:
+  void buildWindow();
+  void buildMenus();
+  void buildToolbar();
+  void buildGauges(QWidget* clientArea);
+  void buildField(QWidget* clientArea);
+  void keepGaugesOffTheField();
+  void buildStatusBar();
+  void buildTimer();
+  void sizeAsDesigned();
 
-protected:
-  void closeEvent(QCloseEvent* event) override;  // Form_QueryUnload
-
-private:
-  void buildLayout();
-  void connectHandlers();
-  bool mTickBusy = false;  // tickBusy of the timer handler
-  bool mTerminated = false;
-  bool mSoundStarted = false;  // the sound table exists and must be released at the end
   QCursor mMouseIcon{Qt::CrossCursor};
 };

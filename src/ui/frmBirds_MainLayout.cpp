@@ -1,4 +1,4 @@
-#include "ui/frmBirds_Main.h"
+#include "ui/frmBirds_MainLayout.h"
 
 #include <QActionGroup>
 #include <QLabel>
@@ -26,13 +26,13 @@ constexpr double kClientHeightTwips = 5928;
 // above the central widget, so the central widget's children sit this much higher.
 constexpr double kToolbarHeightTwips = 336;
 constexpr double kFieldTopTwips = 720;
-// The play field as designed, inside its border.
-constexpr int kFieldWidth = 600;
-constexpr int kFieldHeight = 400;
 // The status bar's first panel, wide enough for its caption.
 constexpr double kScorePanelWidthTwips = 1440;
 // Guess of the window manager's frame before the window is shown: a thin border and a caption.
 constexpr int kFrameGuess = 2;
+// The timer's interval as designed, until start-up sets the game's speed.
+constexpr int kDesignedIntervalMs = 1;
+constexpr int kGlyphSize = 16;
 
 struct ButtonDesign {
   const char* tag;  // nullptr for a gap
@@ -57,12 +57,16 @@ constexpr std::array<ButtonDesign, 14> kButtons{{
     {"About", "Info", false},
     {"Exit", "Exit", false},
 }};
+// Play, Pause and Stop, at the first three positions, are one group.
+constexpr size_t kPlayGroupSize = 3;
+constexpr size_t kStopButtonIndex = 2;
 
-// The image list shows its glyphs with the mask colour see-through.
+// One glyph of the image list, the mask colour see-through; a position without a glyph gets a
+// blank one, so that every button keeps the same size.
 QIcon MaskedGlyph(int number) {
   QImage glyph = art::ToolbarGlyph(number);
   if (glyph.isNull()) {
-    glyph = QImage(16, 16, QImage::Format_ARGB32);
+    glyph = QImage(kGlyphSize, kGlyphSize, QImage::Format_ARGB32);
     glyph.fill(Qt::transparent);
     return QIcon(QPixmap::fromImage(glyph));
   }
@@ -73,6 +77,18 @@ QIcon MaskedGlyph(int number) {
       if ((line[x] | 0xFF000000u) == art::kMaskColour) line[x] = 0;
   }
   return QIcon(QPixmap::fromImage(glyph));
+}
+
+QAction* MakeMenuItem(QMenu* menu, const char* name, const QString& caption) {
+  QAction* item = menu->addAction(caption);
+  item->setObjectName(QString::fromLatin1(name));
+  return item;
+}
+
+QMenu* MakeMenu(QMenuBar* bar, const char* name, const QString& caption) {
+  QMenu* menu = bar->addMenu(caption);
+  menu->setObjectName(QString::fromLatin1(name));
+  return menu;
 }
 
 QProgressBar* MakeGauge(QWidget* parent, const char* name) {
@@ -100,135 +116,146 @@ QLabel* MakeStatusPanel(const char* name, const QString& text) {
   return panel;
 }
 
+// Places a control of the client area at its designed twips, counted from the window's client
+// area with the toolbar included.
+void PlaceAsDesigned(QWidget* control, double left, double top, double width, double height) {
+  control->setGeometry(
+      layout::TwipsRect(control->window(), left, top - kToolbarHeightTwips, width, height));
+}
+
 }  // namespace
 
-frmBirds_Main::frmBirds_Main(QWidget* parent) : QMainWindow(parent) {
-  buildLayout();
-  connectHandlers();
+frmBirds_MainLayout::frmBirds_MainLayout(QWidget* parent) : QMainWindow(parent) {
+  buildWindow();
+  buildMenus();
+  buildToolbar();
+  auto* clientArea = new QWidget(this);
+  clientArea->setObjectName(QStringLiteral("ClientArea"));
+  setCentralWidget(clientArea);
+  buildGauges(clientArea);
+  buildField(clientArea);
+  keepGaugesOffTheField();
+  buildStatusBar();
+  buildTimer();
+  sizeAsDesigned();
   SetMainForm(this);
 }
 
-void frmBirds_Main::buildLayout() {
+void frmBirds_MainLayout::buildWindow() {
   setObjectName(QStringLiteral("frmBirds_Main"));
   setWindowTitle(QStringLiteral("The Quelpy Bird Game"));
   setWindowIcon(layout::GameIcon());
-  // A fixed single border: a close box, no minimize or maximize button.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+  setWindowFlags(Qt::Window | layout::kTitleBarHints);
   // The window's face is the colour of the system's buttons and bars.
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
   // No pop-up menu for hiding the toolbar: the layout is fixed.
   setContextMenuPolicy(Qt::PreventContextMenu);
+}
 
-  // Menus.
-  mnuGame = menuBar()->addMenu(QStringLiteral("&Game"));
-  mnuGame->setObjectName(QStringLiteral("mnuGame"));
-  mnuGo = mnuGame->addAction(QStringLiteral("&Go!"));
-  mnuGo->setObjectName(QStringLiteral("mnuGo"));
-  mnuPause = mnuGame->addAction(QStringLiteral("&Pause"));
-  mnuPause->setObjectName(QStringLiteral("mnuPause"));
-  mnuStop = mnuGame->addAction(QStringLiteral("&Stop!"));
-  mnuStop->setObjectName(QStringLiteral("mnuStop"));
+void frmBirds_MainLayout::buildMenus() {
+  mnuGame = MakeMenu(menuBar(), "mnuGame", QStringLiteral("&Game"));
+  mnuGo = MakeMenuItem(mnuGame, "mnuGo", QStringLiteral("&Go!"));
+  mnuPause = MakeMenuItem(mnuGame, "mnuPause", QStringLiteral("&Pause"));
+  mnuStop = MakeMenuItem(mnuGame, "mnuStop", QStringLiteral("&Stop!"));
   mnuGame->addSeparator()->setObjectName(QStringLiteral("seperator"));
-  mnuHiScores = mnuGame->addAction(QStringLiteral("&High Scores"));
-  mnuHiScores->setObjectName(QStringLiteral("mnuHiScores"));
+  mnuHiScores = MakeMenuItem(mnuGame, "mnuHiScores", QStringLiteral("&High Scores"));
   mnuGame->addSeparator()->setObjectName(QStringLiteral("seperator2"));
-  mnuExit = mnuGame->addAction(QStringLiteral("&Exit"));
-  mnuExit->setObjectName(QStringLiteral("mnuExit"));
+  mnuExit = MakeMenuItem(mnuGame, "mnuExit", QStringLiteral("&Exit"));
 
-  mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
-  mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-  mnuIncreseSpeed = mnuOptions->addAction(QStringLiteral("&Increase Speed"));
-  mnuIncreseSpeed->setObjectName(QStringLiteral("mnuIncreseSpeed"));
-  mnuDecreaseSpeed = mnuOptions->addAction(QStringLiteral("&Decrease Speed"));
-  mnuDecreaseSpeed->setObjectName(QStringLiteral("mnuDecreaseSpeed"));
-  mnuSound = mnuOptions->addAction(QStringLiteral("&Toggle Sound"));
-  mnuSound->setObjectName(QStringLiteral("mnuSound"));
+  mnuOptions = MakeMenu(menuBar(), "mnuOptions", QStringLiteral("&Options"));
+  mnuIncreseSpeed = MakeMenuItem(mnuOptions, "mnuIncreseSpeed", QStringLiteral("&Increase Speed"));
+  mnuDecreaseSpeed =
+      MakeMenuItem(mnuOptions, "mnuDecreaseSpeed", QStringLiteral("&Decrease Speed"));
+  mnuSound = MakeMenuItem(mnuOptions, "mnuSound", QStringLiteral("&Toggle Sound"));
 
-  mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-  mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-  mnuAbout = mnuHelp->addAction(QStringLiteral("&Info"));
-  mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+  mnuHelp = MakeMenu(menuBar(), "mnuHelp", QStringLiteral("&Help"));
+  mnuAbout = MakeMenuItem(mnuHelp, "mnuAbout", QStringLiteral("&Info"));
+}
 
-  // Toolbar: fourteen positions, the gaps being blank disabled buttons so that the numbering
-  // counts them.
+// Fourteen positions, the gaps being blank disabled buttons so that the numbering counts them.
+void frmBirds_MainLayout::buildToolbar() {
+  for (size_t i = 0; i < ImageList.size(); ++i) ImageList[i] = MaskedGlyph(static_cast<int>(i) + 1);
+
   Toolbar = new QToolBar(this);
   Toolbar->setObjectName(QStringLiteral("Toolbar"));
   Toolbar->setMovable(false);
   Toolbar->setFloatable(false);
-  Toolbar->setIconSize(QSize(16, 16));
+  Toolbar->setIconSize(QSize(kGlyphSize, kGlyphSize));
   Toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   Toolbar->toggleViewAction()->setVisible(false);
   addToolBar(Qt::TopToolBarArea, Toolbar);
   playGroup = new QActionGroup(this);
   playGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-  for (int i = 0; i < static_cast<int>(kButtons.size()); ++i) {
-    const ButtonDesign& design = kButtons[static_cast<size_t>(i)];
-    QAction* button = Toolbar->addAction(MaskedGlyph(i + 1), QString());
+  for (size_t i = 0; i < kButtons.size(); ++i) {
+    const ButtonDesign& design = kButtons[i];
+    QAction* button = Toolbar->addAction(ImageList[i], QString());
     button->setObjectName(QStringLiteral("Button%1").arg(i + 1));
     if (design.tag) {
       button->setData(QString::fromLatin1(design.tag));
       button->setToolTip(QString::fromLatin1(design.toolTip));
       button->setCheckable(design.checkable);
-      if (i < 3) playGroup->addAction(button);
+      if (i < kPlayGroupSize) playGroup->addAction(button);
     } else {
       button->setEnabled(false);
     }
-    Buttons[static_cast<size_t>(i)] = button;
+    Buttons[i] = button;
   }
-  Buttons[2]->setChecked(true);  // Stop: no game at the start
+  Buttons[kStopButtonIndex]->setChecked(true);  // no game at the start
+}
 
-  // The row of gauges and the play field, on the window's face.
-  auto* central = new QWidget(this);
-  central->setObjectName(QStringLiteral("ClientArea"));
-  setCentralWidget(central);
-  const auto place = [this](QWidget* control, double left, double top, double width,
-                            double height) {
-    control->setGeometry(layout::TwipsRect(this, left, top - kToolbarHeightTwips, width, height));
-  };
-  lblSpeed = MakeGaugeLabel(central, "lblSpeed", QStringLiteral("Speed:"));
-  place(lblSpeed, 0, 480, 612, 252);
-  pbSpeed = MakeGauge(central, "pbSpeed");
-  place(pbSpeed, 600, 480, 1452, 228);
-  lblBirds = MakeGaugeLabel(central, "lblBirds", QStringLiteral("Birds:"));
-  place(lblBirds, 2160, 480, 492, 252);
-  pbBirds = MakeGauge(central, "pbBirds");
-  place(pbBirds, 2640, 480, 2172, 252);
-  lblBullets = MakeGaugeLabel(central, "lblBullets", QStringLiteral("Bullets:"));
-  place(lblBullets, 4920, 480, 612, 252);
-  pbBullets = MakeGauge(central, "pbBullets");
-  place(pbBullets, 5520, 480, 1752, 252);
+// The row of gauges with their captions, on the window's face.
+void frmBirds_MainLayout::buildGauges(QWidget* clientArea) {
+  lblSpeed = MakeGaugeLabel(clientArea, "lblSpeed", QStringLiteral("Speed:"));
+  PlaceAsDesigned(lblSpeed, 0, 480, 612, 252);
+  pbSpeed = MakeGauge(clientArea, "pbSpeed");
+  PlaceAsDesigned(pbSpeed, 600, 480, 1452, 228);
+  lblBirds = MakeGaugeLabel(clientArea, "lblBirds", QStringLiteral("Birds:"));
+  PlaceAsDesigned(lblBirds, 2160, 480, 492, 252);
+  pbBirds = MakeGauge(clientArea, "pbBirds");
+  PlaceAsDesigned(pbBirds, 2640, 480, 2172, 252);
+  lblBullets = MakeGaugeLabel(clientArea, "lblBullets", QStringLiteral("Bullets:"));
+  PlaceAsDesigned(lblBullets, 4920, 480, 612, 252);
+  pbBullets = MakeGauge(clientArea, "pbBullets");
+  PlaceAsDesigned(pbBullets, 5520, 480, 1752, 252);
   for (QLabel* label : {lblSpeed, lblBirds, lblBullets}) layout::FitCaption(label);
+}
 
-  // The field sizes itself to its picture; a blank 600 x 400 one gives it its size from the start,
-  // so that it is right before anything reads it, even if the background never loads.
+void frmBirds_MainLayout::buildField(QWidget* clientArea) {
+  // The field sizes itself to its picture; a blank one of the designed size gives it its size
+  // from the start, so that it is right before anything reads it, even if the background never
+  // loads.
   const QPoint fieldTopLeft(layout::TwipsToPixelsX(this, 0),
                             layout::TwipsToPixelsY(this, kFieldTopTwips - kToolbarHeightTwips));
-  picScreen = new PictureBox(central);
+  picScreen = new PictureBox(clientArea);
   picScreen->setObjectName(QStringLiteral("picScreen"));
   picScreen->move(fieldTopLeft);
   picScreen->setBlankPicture(kFieldWidth, kFieldHeight,
-                             face.color(QPalette::Button).rgb() & 0xFFFFFF);
+                             palette().color(QPalette::Button).rgb() & 0xFFFFFF);
   // The back buffer starts as a blank surface as large as the field; its landscape is painted only
   // where the background will not cover it (PaintBufferLandscape).
-  PicBuffer = new PictureBox(central);
+  PicBuffer = new PictureBox(clientArea);
   PicBuffer->setObjectName(QStringLiteral("PicBuffer"));
   PicBuffer->move(fieldTopLeft);
   PicBuffer->setBlankPicture(kFieldWidth, kFieldHeight, 0);
   PicBuffer->hide();
+}
 
-  // The designed row of gauges reaches a few twips into the field; at some densities that is a
-  // whole pixel, which the field must not lose.
+// The designed row of gauges reaches a few twips into the field; at some densities that is a
+// whole pixel, which the field must not lose.
+void frmBirds_MainLayout::keepGaugesOffTheField() {
+  const int fieldTop = picScreen->y();
   for (QWidget* control : std::initializer_list<QWidget*>{lblSpeed, pbSpeed, lblBirds, pbBirds,
                                                           lblBullets, pbBullets}) {
     QRect frame = control->geometry();
-    if (frame.bottom() >= fieldTopLeft.y()) frame.setBottom(fieldTopLeft.y() - 1);
+    if (frame.bottom() >= fieldTop) frame.setBottom(fieldTop - 1);
     control->setGeometry(frame);
   }
+}
 
-  // Status bar: two text panels that status tips never hide.
+// Two text panels that status tips never hide.
+void frmBirds_MainLayout::buildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("StatusBar"));
   bar->setSizeGripEnabled(false);
@@ -237,91 +264,78 @@ void frmBirds_Main::buildLayout() {
   StatusPanel2 = MakeStatusPanel("StatusPanel2", QStringLiteral("0"));
   bar->addPermanentWidget(StatusPanel1, 0);
   bar->addPermanentWidget(StatusPanel2, 1);
+}
 
+void frmBirds_MainLayout::buildTimer() {
   tmrGame.setObjectName(QStringLiteral("tmrGame"));
-  tmrGame.setTimerType(Qt::PreciseTimer);
-  tmrGame.setInterval(1);
+  tmrGame.setTimerType(kTimerType);
+  tmrGame.setInterval(kDesignedIntervalMs);
+}
 
-  // Until start-up sizes it around the field, the window has its designed client area (plus the
-  // menu bar, which Qt counts inside the window) or whatever more the controls need.
+// Until start-up sizes it around the field, the window has its designed client area (plus the
+// menu bar, which Qt counts inside the window) or whatever more the controls need.
+void frmBirds_MainLayout::sizeAsDesigned() {
   QSize inner = layout::TwipsSize(this, kClientWidthTwips, kClientHeightTwips);
   inner.rheight() += menuBar()->sizeHint().height();
   SetOuterSizeTwips(0, 0);
   setFixedSize(inner.expandedTo(size()));
 }
 
-void frmBirds_Main::connectHandlers() {
-  connect(&tmrGame, &QTimer::timeout, this, &frmBirds_Main::tmrGame_Timer);
-  connect(picScreen, &PictureBox::MouseDown, this, &frmBirds_Main::picScreen_MouseDown);
-  // Commands run on a click only: the program's own changes of the pressed state emit toggled,
-  // never triggered.
-  connect(Toolbar, &QToolBar::actionTriggered, this, &frmBirds_Main::Toolbar_ButtonClick);
-  connect(mnuGo, &QAction::triggered, this, &frmBirds_Main::mnuGo_Click);
-  connect(mnuPause, &QAction::triggered, this, &frmBirds_Main::mnuPause_Click);
-  connect(mnuStop, &QAction::triggered, this, &frmBirds_Main::mnuStop_Click);
-  connect(mnuHiScores, &QAction::triggered, this, &frmBirds_Main::mnuHiScores_Click);
-  connect(mnuExit, &QAction::triggered, this, &frmBirds_Main::mnuExit_Click);
-  connect(mnuIncreseSpeed, &QAction::triggered, this, &frmBirds_Main::mnuIncreseSpeed_Click);
-  connect(mnuDecreaseSpeed, &QAction::triggered, this, &frmBirds_Main::mnuDecreaseSpeed_Click);
-  connect(mnuSound, &QAction::triggered, this, &frmBirds_Main::mnuSound_Click);
-  connect(mnuAbout, &QAction::triggered, this, &frmBirds_Main::mnuAbout_Click);
-}
-
-void frmBirds_Main::PaintBufferLandscape() {
+void frmBirds_MainLayout::PaintBufferLandscape() {
   PicBuffer->setPicture(art::GreyLandscape());
 }
 
-QString frmBirds_Main::ButtonTag(int number) const {
+QString frmBirds_MainLayout::ButtonTag(int number) const {
   if (number < 1 || number > static_cast<int>(Buttons.size())) return QString();
   return Buttons[static_cast<size_t>(number - 1)]->data().toString();
 }
 
-void frmBirds_Main::SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets) {
+void frmBirds_MainLayout::SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets) {
   pbSpeed->setMinimum(fastest);
   pbSpeed->setMaximum(slowest);
   pbBirds->setMaximum(mostBirds);
   pbBullets->setMaximum(mostBullets);
 }
 
-void frmBirds_Main::ShowGauges(int speed, int birds, int bullets) {
+void frmBirds_MainLayout::ShowGauges(int speed, int birds, int bullets) {
   pbSpeed->setValue(speed);
   pbBirds->setValue(birds);
   pbBullets->setValue(bullets);
 }
 
-void frmBirds_Main::ShowScore(const QString& text) {
+void frmBirds_MainLayout::ShowScore(const QString& text) {
   StatusPanel2->setText(text);
 }
 
-void frmBirds_Main::SetFieldPointer(int code) {
+void frmBirds_MainLayout::SetFieldPointer(int code) {
   if (code == kCustomPointer)
     picScreen->setCursor(mMouseIcon);
   else
     picScreen->setCursor(Qt::ForbiddenCursor);
 }
 
-void frmBirds_Main::SetMouseIcon(const QCursor& picture) {
+void frmBirds_MainLayout::SetMouseIcon(const QCursor& picture) {
   mMouseIcon = picture;
 }
 
-void frmBirds_Main::PressToolbarButton(int number, bool pressed) {
+void frmBirds_MainLayout::PressToolbarButton(int number, bool pressed) {
   if (number < 1 || number > static_cast<int>(Buttons.size())) return;
   Buttons[static_cast<size_t>(number - 1)]->setChecked(pressed);
 }
 
-bool frmBirds_Main::ButtonPressed(int number) const {
+bool frmBirds_MainLayout::ButtonPressed(int number) const {
   if (number < 1 || number > static_cast<int>(Buttons.size())) return false;
   return Buttons[static_cast<size_t>(number - 1)]->isChecked();
 }
 
-double frmBirds_Main::TwipsPerPixelX() const {
+double frmBirds_MainLayout::TwipsPerPixelX() const {
   return layout::kTwipsPerInch / logicalDpiX();
 }
-double frmBirds_Main::TwipsPerPixelY() const {
+double frmBirds_MainLayout::TwipsPerPixelY() const {
   return layout::kTwipsPerInch / logicalDpiY();
 }
 
-void frmBirds_Main::SetOuterSizeTwips(double widthTwips, double heightTwips) {
+void frmBirds_MainLayout::SetOuterSizeTwips(double widthTwips, double heightTwips) {
   // The central widget holds the gauges and the field at fixed places; it must be large enough for
   // all of them, the field having perhaps taken the size of another picture.
   QWidget* central = centralWidget();

@@ -1,8 +1,9 @@
-// The main window's event handlers: start-up and end, the game timer, shooting and the commands.
+#include "game/frmBirds_Main.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QImage>
+#include <QToolBar>
 #include <cmath>
 
 #include "game/modGame.h"
@@ -11,7 +12,6 @@
 #include "scores/frmHiScores.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
-#include "ui/frmBirds_Main.h"
 #include "ui/frmExit.h"
 #include "ui/frmInfo.h"
 
@@ -22,11 +22,29 @@ namespace {
 constexpr double kExtraWidthTwips = 72;
 constexpr double kExtraHeightTwips = 1728;
 
-// The size the game is laid out for, used as a plain field when the background cannot be read.
-constexpr int kFieldWidth = 600;
-constexpr int kFieldHeight = 400;
-
 }  // namespace
+
+frmBirds_Main::frmBirds_Main(QWidget* parent) : frmBirds_MainLayout(parent) {
+  connectHandlers();
+}
+
+void frmBirds_Main::connectHandlers() {
+  const auto& ui = controls();
+  connect(&tmrGame, &QTimer::timeout, this, &frmBirds_Main::tmrGame_Timer);
+  connect(picScreen, &PictureBox::MouseDown, this, &frmBirds_Main::picScreen_MouseDown);
+  // Commands run on a click only: the program's own changes of the pressed state emit toggled,
+  // never triggered.
+  connect(ui.Toolbar, &QToolBar::actionTriggered, this, &frmBirds_Main::Toolbar_ButtonClick);
+  connect(ui.mnuGo, &QAction::triggered, this, &frmBirds_Main::mnuGo_Click);
+  connect(ui.mnuPause, &QAction::triggered, this, &frmBirds_Main::mnuPause_Click);
+  connect(ui.mnuStop, &QAction::triggered, this, &frmBirds_Main::mnuStop_Click);
+  connect(ui.mnuHiScores, &QAction::triggered, this, &frmBirds_Main::mnuHiScores_Click);
+  connect(ui.mnuExit, &QAction::triggered, this, &frmBirds_Main::mnuExit_Click);
+  connect(ui.mnuIncreseSpeed, &QAction::triggered, this, &frmBirds_Main::mnuIncreseSpeed_Click);
+  connect(ui.mnuDecreaseSpeed, &QAction::triggered, this, &frmBirds_Main::mnuDecreaseSpeed_Click);
+  connect(ui.mnuSound, &QAction::triggered, this, &frmBirds_Main::mnuSound_Click);
+  connect(ui.mnuAbout, &QAction::triggered, this, &frmBirds_Main::mnuAbout_Click);
+}
 
 frmBirds_Main::~frmBirds_Main() {
   Form_Terminate();
@@ -40,7 +58,7 @@ bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
 
   // A missing or damaged background is reported and the game goes on on a plain field of the
   // size it is laid out for.
-  const std::string background = toolkit::ProgramPath("\\Graphics\\BackGround.bmp");
+  const std::string background = toolkit::ProgramPath(modGame::kBackgroundFile);
   if (!picScreen->loadPicture(background)) {
     QImage plain(kFieldWidth, kFieldHeight, QImage::Format_RGB32);
     plain.fill(Qt::black);
@@ -55,7 +73,7 @@ bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
                     picScreen->height() * TwipsPerPixelY() + kExtraHeightTwips);
 
   modGame::timerInterval = modGame::kStartInterval;
-  tmrGame.setTimerType(Qt::PreciseTimer);
+  tmrGame.setTimerType(kTimerType);
   tmrGame.setInterval(modGame::timerInterval);
 
   modGame::InitGame(*this, seed);
@@ -151,9 +169,15 @@ void frmBirds_Main::mnuAbout_Click() {
   InfoForm().exec();
 }
 
+void frmBirds_Main::closeEvent(QCloseEvent* event) {
+  bool cancel = false;
+  Form_QueryUnload(cancel);
+  event->setAccepted(!cancel);
+}
+
 // The window never closes on request: the request runs Exit, and the program ends only from the
 // exit window's "Yes!", which leaves the event loop without coming back here.
-void frmBirds_Main::closeEvent(QCloseEvent* event) {
+void frmBirds_Main::Form_QueryUnload(bool& Cancel) {
   mnuExit_Click();
-  event->ignore();
+  Cancel = true;
 }

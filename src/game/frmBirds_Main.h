@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The game's main window: its layout (ui/frmBirds_MainLayout.h) with the event handlers that run
+// start-up and end, the game timer, shooting and the commands.
+
+#include <cstdint>
+#include <optional>
+
+#include "ui/frmBirds_MainLayout.h"
+
+class frmBirds_Main : public frmBirds_MainLayout {
+  Q_OBJECT
+ public:
+  explicit frmBirds_Main(QWidget* parent = nullptr);
+  ~frmBirds_Main() override;  // Form_Terminate
+
+  // Runs start-up; returns false when the program must end at once (no sound device). A seed
+  // makes the game's random draws repeatable; without one they are seeded from the clock.
+  bool Form_Load(std::optional<uint32_t> seed = std::nullopt);
+  void Form_Terminate();
+
+ public slots:
+  void tmrGame_Timer();
+  void picScreen_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float X, float Y);
+  void Toolbar_ButtonClick(QAction* button);
+  void mnuGo_Click();
+  void mnuPause_Click();
+  void mnuStop_Click();
+  void mnuHiScores_Click();
+  void mnuExit_Click();
+  void mnuIncreseSpeed_Click();
+  void mnuDecreaseSpeed_Click();
+  void mnuSound_Click();
+  void mnuAbout_Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // A request to close the window: sets Cancel when the window is to stay.
+  void Form_QueryUnload(bool& Cancel);
+  void connectHandlers();
+
+  bool mTickBusy = false;  // tickBusy of the timer handler
+  bool mTerminated = false;
+  bool mSoundStarted = false;  // the sound table exists and must be released at the end
+};
