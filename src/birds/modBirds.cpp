@@ -65,3 +65,10 @@ void LoadBirds(int density) {
   for (int i = 0; i < kExplosionSounds; ++i)
     StoreAndLoad(explosionSounds[i], "\\Sounds\\Explosion" + std::to_string(i + 1) + ".wav");
 }
+
+void UnloadBirds() {
+  for (auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
+    for (auto& picture : *table) picture.reset();
+  for (auto& sound : birdSounds) sound.reset();
+  for (auto& sound : explosionSounds) sound.reset();
+}

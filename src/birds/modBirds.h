@@ -19,3 +19,5 @@ extern std::array<std::unique_ptr<Sound>, 5> explosionSounds;
 // At density 2 (a field composed at twice the density) every picture's twice-sized twin is
 // loaded as well.
 void LoadBirds(int density = 1);
+// Frees every table entry, while the drawing layer that the pictures live in still exists.
+void UnloadBirds();

@@ -329,20 +329,29 @@ void SlowDown() {
   gameTimer->setInterval(timerInterval);
 }
 
-void UnloadGame() {
+void ResetState() {
   gameForm = nullptr;
+  tickCount = 0;
+  gameState = kStopped;
+  score = 0;
+  timerInterval = 0;
+  soundSwitch = false;
   gameTimer = nullptr;
   for (auto& bird : birds) bird.reset();
   gameScreen.reset();
+  birdCount = 0;
+  bullets = 0;
+  titleReady = false;
   titleImage.reset();
   titleMask.reset();
   sndFire.reset();
   sndCock.reset();
   sndEmpty.reset();
-  for (auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
-    for (auto& picture : *table) picture.reset();
-  for (auto& sound : birdSounds) sound.reset();
-  for (auto& sound : explosionSounds) sound.reset();
+}
+
+void UnloadGame() {
+  ResetState();
+  UnloadBirds();
 }
 
 }  // namespace modGame

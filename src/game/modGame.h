@@ -75,6 +75,10 @@ void ToggleSound();
 void SpeedUp();
 void SlowDown();
 
+// Every variable as the program starts: numbers 0, flags false, references empty. The objects
+// go in an order that lets each outlive what refers to it (the birds before their screen).
+void ResetState();
+
 // The end of the program: frees the game's objects and the bird tables while the drawing layer
 // that their pictures live in still exists.
 void UnloadGame();

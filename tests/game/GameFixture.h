@@ -44,17 +44,10 @@ inline void MakeProgramFolder(const QString& folder, const QStringList& leaveOut
   QFile::link(built + QStringLiteral("/Sounds"), folder + QStringLiteral("/Sounds"));
 }
 
-// The program's start: numbers 0, flags false, the sound switch off.
+// The program's start: the game's variables as they begin, the sound switch off.
 inline void ResetGameState() {
-  modGame::tickCount = 0;
-  modGame::gameState = modGame::kStopped;
-  modGame::score = 0;
-  modGame::timerInterval = 0;
-  modGame::soundSwitch = false;
-  modGame::birdCount = 0;
-  modGame::bullets = 0;
-  modGame::titleReady = false;
-  soundOn = false;
+  modGame::ResetState();
+  SetSoundOn(false);
 }
 
 inline std::vector<uint32_t> PixelsOf(gdi::HDC dc) {

@@ -5,6 +5,7 @@
 
 #include "GameFixture.h"
 #include "art/WindowArt.h"
+#include "birds/modBirds.h"
 #include "platform/audio.h"
 
 namespace gametest {
@@ -70,6 +71,36 @@ TEST_F(GameTest, TheEndOfTheWindowReleasesEverySound) {
   form.reset();
   for (const SoundSlot& slot : soundSlots) EXPECT_TRUE(slot.free);
   EXPECT_EQ(modGame::gameScreen, nullptr);
+}
+
+// What a game leaves behind must not reach the next window: the end puts every variable back to
+// the program's start and empties the bird tables.
+TEST_F(GameTest, TheEndOfTheWindowLeavesTheGameAsTheProgramStarts) {
+  StartRunningGame();
+  PlaceBird(0, 100, 100);
+  modGame::birdCount = 1;
+  Tick(31);
+  ASSERT_GT(modGame::score, 0);
+  form.reset();
+  EXPECT_EQ(modGame::tickCount, 0);
+  EXPECT_EQ(modGame::gameState, modGame::kStopped);
+  EXPECT_EQ(modGame::score, 0);
+  EXPECT_EQ(modGame::timerInterval, 0);
+  EXPECT_FALSE(modGame::soundSwitch);
+  EXPECT_EQ(modGame::gameTimer, nullptr);
+  EXPECT_EQ(modGame::birdCount, 0);
+  EXPECT_EQ(modGame::bullets, 0);
+  EXPECT_FALSE(modGame::titleReady);
+  for (const auto& bird : modGame::birds) EXPECT_EQ(bird, nullptr);
+  for (const auto* object : {modGame::titleImage.get(), modGame::titleMask.get()})
+    EXPECT_EQ(object, nullptr);
+  for (const auto* sound :
+       {modGame::sndFire.get(), modGame::sndCock.get(), modGame::sndEmpty.get()})
+    EXPECT_EQ(sound, nullptr);
+  for (const auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
+    for (const auto& picture : *table) EXPECT_EQ(picture, nullptr);
+  for (const auto& sound : birdSounds) EXPECT_EQ(sound, nullptr);
+  for (const auto& sound : explosionSounds) EXPECT_EQ(sound, nullptr);
 }
 
 class MissingBackground : public GameTest {
