@@ -12,7 +12,7 @@ class frmBirds_Main : public frmBirds_MainLayout {
   Q_OBJECT
  public:
   explicit frmBirds_Main(QWidget* parent = nullptr);
-  ~frmBirds_Main() override;  // Form_Terminate
+  ~frmBirds_Main() override;  // runs Form_Terminate
 
   // Runs start-up; returns false when the program must end at once (no sound device). A seed
   // makes the game's random draws repeatable; without one they are seeded from the clock.

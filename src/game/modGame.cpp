@@ -141,6 +141,8 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
 void GameTick() {
   tickCount = (tickCount >= kTickCycle) ? 1 : tickCount + 1;
 
+  // No rule lets these fall below 0; the floor is kept all the same, since a gauge refuses a value
+  // below its range (and would go on showing the old one) and the score panel would show a sign.
   if (birdCount < 0) birdCount = 0;
   if (score < 0) score = 0;
   if (bullets < 0) bullets = 0;
@@ -267,9 +269,12 @@ void Shoot(int16_t x, int16_t y) {
   for (auto& bird : birds) {
     bool hitFlag = bird->hit(x, y);
     if (hitFlag) {
+      // The shot is cut off, so that the bird's explosion is heard alone.
       StopSnd(*sndFire);
       AddPoints(kPointsPerHit);
       birdCount--;
+      // The flag, false again, is the reload sound's switch: the bullet a hit gives back comes
+      // back silently.
       hitFlag = false;
       AddBullet(hitFlag);
     }

@@ -16,8 +16,9 @@
 
 namespace {
 
-// The program's windows, as the window toolkit keeps its loaded forms: one of each.
-// Cleared by itself when the main window goes, so no one reaches a window that has ended.
+// The program's windows, one of each: a secondary window is made on first use and then kept,
+// hidden between showings, until UnloadForms. The main window's pointer clears itself when the
+// window goes, so no one reaches a window that has ended.
 QPointer<frmBirds_MainLayout> gMainForm;
 std::unique_ptr<frmHiScores> gHiScores;
 std::unique_ptr<frmGameOver> gGameOver;
