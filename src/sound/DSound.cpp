@@ -13,10 +13,7 @@ namespace {
 // Sounds that could not be loaded since the last report, each as "full path: reason".
 std::vector<std::string> failedSounds;
 
-const std::string kEmpty = "empty";
-const std::string kLoaded = "Stopped";
-const std::string kPlaying = "playing";
-const std::string kStopped = "stopped";
+using namespace slotStatus;
 
 // The slot a caller may play or stop: callers pass only numbers that LoadSoundSlot gave out, but
 // an unknown number is treated as a free slot rather than read past the table.

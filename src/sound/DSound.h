@@ -27,6 +27,14 @@ struct SoundSlot {
   bool free = false;
 };
 
+// What a slot's status says of the last operation on it.
+namespace slotStatus {
+inline constexpr char kEmpty[] = "empty";
+inline constexpr char kLoaded[] = "Stopped";
+inline constexpr char kPlaying[] = "playing";
+inline constexpr char kStopped[] = "stopped";
+}  // namespace slotStatus
+
 // The table itself, numbered from 0; it grows by one slot per load when no slot is free.
 extern std::vector<SoundSlot> soundSlots;
 

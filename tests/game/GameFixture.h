@@ -66,8 +66,8 @@ inline std::vector<uint32_t> PixelsOfFile(const std::string& fileName) {
   return pixels;
 }
 
-// What the sound table last did with a sound's slot: "Stopped" (loaded, untouched), "playing"
-// or "stopped".
+// What the sound table last did with a sound's slot: loaded and untouched, playing or stopped
+// (the slotStatus values).
 inline std::string StatusOf(const Sound& sound) {
   return soundSlots.at(static_cast<size_t>(sound.slot())).status;
 }
@@ -75,7 +75,7 @@ inline std::string StatusOf(const Sound& sound) {
 // Marks every loaded sound as untouched, so that a test sees which ones it played.
 inline void MarkSoundsUntouched() {
   for (SoundSlot& slot : soundSlots)
-    if (!slot.free) slot.status = "Stopped";
+    if (!slot.free) slot.status = slotStatus::kLoaded;
 }
 
 // Records every modal dialog that opens and closes it as its close box would, so that a command

@@ -16,6 +16,11 @@ using modGame::score;
 constexpr int16_t kBirdX = 100;
 constexpr int16_t kBirdY = 100;
 
+// What a shot did to a gun sound, as the sound table tells it.
+constexpr const char* kUntouched = slotStatus::kLoaded;
+constexpr const char* kPlayed = slotStatus::kPlaying;
+constexpr const char* kCutOff = slotStatus::kStopped;
+
 struct ShotCase {
   const char* name;
   int16_t bulletsBefore;
@@ -50,7 +55,7 @@ TEST_P(Shots, SpendBulletsScoreAndSound) {
   EXPECT_EQ(birdCount, live - c.liveBirdsLost);
   EXPECT_EQ(StatusOf(*modGame::sndFire), c.fireSound);
   EXPECT_EQ(StatusOf(*modGame::sndEmpty), c.emptySound);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), "Stopped") << "a bullet given back makes no reload sound";
+  EXPECT_EQ(StatusOf(*modGame::sndCock), kUntouched) << "a bullet given back makes no reload sound";
   int exploding = 0;
   for (size_t i = 0; i < c.birdStates.size(); ++i)
     exploding += modGame::birds[i]->state() == clsBird::kExploding ? 1 : 0;
@@ -62,11 +67,11 @@ TEST_P(Shots, SpendBulletsScoreAndSound) {
 INSTANTIATE_TEST_SUITE_P(
     Gun, Shots,
     ::testing::Values(
-        ShotCase{"EmptyGun", 0, {clsBird::kFlying}, 160, 160, 0, 0, 0, "Stopped", "playing"},
-        ShotCase{"Miss", 10, {clsBird::kFlying}, 50, 50, 9, 0, 0, "playing", "Stopped"},
-        ShotCase{"LastBulletMissed", 1, {}, 50, 50, 0, 0, 0, "playing", "Stopped"},
+        ShotCase{"EmptyGun", 0, {clsBird::kFlying}, 160, 160, 0, 0, 0, kUntouched, kPlayed},
+        ShotCase{"Miss", 10, {clsBird::kFlying}, 50, 50, 9, 0, 0, kPlayed, kUntouched},
+        ShotCase{"LastBulletMissed", 1, {}, 50, 50, 0, 0, 0, kPlayed, kUntouched},
         ShotCase{
-            "HitWithAFullGun", 10, {clsBird::kFlying}, 160, 160, 10, 50, 1, "stopped", "Stopped"},
+            "HitWithAFullGun", 10, {clsBird::kFlying}, 160, 160, 10, 50, 1, kCutOff, kUntouched},
         ShotCase{"HitGivesTheBulletBack",
                  5,
                  {clsBird::kFlying},
@@ -75,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  50,
                  1,
-                 "stopped",
-                 "Stopped"},
+                 kCutOff,
+                 kUntouched},
         ShotCase{"DoubleHitWithAFullGun",
                  10,
                  {clsBird::kFlying, clsBird::kFlying},
@@ -85,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                  10,
                  100,
                  2,
-                 "stopped",
-                 "Stopped"},
+                 kCutOff,
+                 kUntouched},
         // One bullet spent, two given back.
         ShotCase{"DoubleHitGainsABullet",
                  5,
@@ -96,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                  6,
                  100,
                  2,
-                 "stopped",
-                 "Stopped"},
+                 kCutOff,
+                 kUntouched},
         ShotCase{"ExplodingBirdIsNoTarget",
                  10,
                  {clsBird::kExploding},
@@ -106,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                  9,
                  0,
                  0,
-                 "playing",
-                 "Stopped"}),
+                 kPlayed,
+                 kUntouched}),
     [](const ::testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, ShotsCountOnlyWhileRunning) {
@@ -124,8 +129,8 @@ TEST_F(GameTest, ShotsCountOnlyWhileRunning) {
     EXPECT_EQ(score, 10) << state;
     EXPECT_EQ(birdCount, 1) << state;
     EXPECT_EQ(modGame::birds[0]->state(), clsBird::kFlying) << state;
-    EXPECT_EQ(StatusOf(*modGame::sndFire), "Stopped") << state;
-    EXPECT_EQ(StatusOf(*modGame::sndEmpty), "Stopped") << state;
+    EXPECT_EQ(StatusOf(*modGame::sndFire), kUntouched) << state;
+    EXPECT_EQ(StatusOf(*modGame::sndEmpty), kUntouched) << state;
   }
 }
 
