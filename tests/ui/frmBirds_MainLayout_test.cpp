@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "platform/PictureBox.h"
@@ -391,26 +392,37 @@ TEST_F(MainWindowTest, LabelsAndStatusPanelsHaveTheirTextsAndFonts) {
   EXPECT_LT(inWindow(controls().StatusPanel1).left(), inWindow(controls().StatusPanel2).left());
 }
 
-TEST_F(MainWindowTest, GaugeRowFollowsTheDesignedTwips) {
-  const double tx = form->TwipsPerPixelX();
-  const double ty = form->TwipsPerPixelY();
-  const auto px = [](double twips, double perPixel) {
-    return static_cast<int>(std::nearbyint(twips / perPixel));
-  };
-  struct Placed {
-    QWidget* control;
-    double left, width;
-  };
-  const Placed row[] = {{controls().lblSpeed, 0, 612},      {controls().pbSpeed, 600, 1452},
-                        {controls().lblBirds, 2160, 492},   {controls().pbBirds, 2640, 2172},
-                        {controls().lblBullets, 4920, 612}, {controls().pbBullets, 5520, 1752}};
-  for (const Placed& p : row) {
-    SCOPED_TRACE(p.control->objectName().toStdString());
-    EXPECT_EQ(p.control->x(), px(p.left, tx));
-    EXPECT_EQ(p.control->width(), px(p.width, tx));
-    EXPECT_EQ(p.control->y(), px(480 - 336, ty));
-    EXPECT_LE(p.control->geometry().bottom(), form->picScreen->y() - 1);
+// The designed twips worked out by hand at the offscreen platform's 96 dots per inch (15 twips
+// a pixel), each rounded to the nearest pixel with halves to even and counted from the top of the
+// area below the toolbar (336 twips): the row's top 144 twips is 9.6, so 10. The boxes 252 twips
+// high (17 pixels) would reach the field's top row (384 twips, 25.6, so 26) and stop above it.
+struct PlacedInPixels {
+  const char* name;
+  int x, y, width, height;
+};
+
+constexpr PlacedInPixels kGaugeRowAt96Dpi[] = {
+    {"lblSpeed", 0, 10, 41, 16},      // 0, 612 x 252 twips
+    {"pbSpeed", 40, 10, 97, 15},      // 600, 1452 x 228
+    {"lblBirds", 144, 10, 33, 16},    // 2160, 492 x 252
+    {"pbBirds", 176, 10, 145, 16},    // 2640, 2172 x 252
+    {"lblBullets", 328, 10, 41, 16},  // 4920, 612 x 252
+    {"pbBullets", 368, 10, 117, 16},  // 5520, 1752 x 252
+};
+
+TEST_F(MainWindowTest, GaugeRowAndFieldSitAtTheirDesignedPixels) {
+  ASSERT_EQ(form->logicalDpiX(), 96) << "the pixels below are worked out at 96 dots per inch";
+  ASSERT_EQ(form->logicalDpiY(), 96);
+  const std::map<QString, const QWidget*> controlsByName = {
+      {"lblSpeed", controls().lblSpeed},     {"pbSpeed", controls().pbSpeed},
+      {"lblBirds", controls().lblBirds},     {"pbBirds", controls().pbBirds},
+      {"lblBullets", controls().lblBullets}, {"pbBullets", controls().pbBullets}};
+  for (const PlacedInPixels& want : kGaugeRowAt96Dpi) {
+    SCOPED_TRACE(want.name);
+    const QWidget* control = controlsByName.at(QString::fromLatin1(want.name));
+    EXPECT_EQ(control->geometry(), QRect(want.x, want.y, want.width, want.height));
   }
+  EXPECT_EQ(form->picScreen->pos(), QPoint(0, 26));
 }
 
 }  // namespace
