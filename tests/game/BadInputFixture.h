@@ -20,6 +20,7 @@
 #include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "game/GameFixture.h"
+#include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
 #include "scores/ScoresCodec.h"
@@ -29,39 +30,8 @@
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
 #include "ui/Forms.h"
-#include "game/frmBirds_Main.h"
 
 namespace badinput {
-
-// Answers every modal dialog as a player would: types the name into the name box and presses OK,
-// closes any other window with its close box. Remembers which windows it saw.
-class DialogAnswerer : public QObject {
- public:
-  DialogAnswerer() { qApp->installEventFilter(this); }
-  ~DialogAnswerer() override { qApp->removeEventFilter(this); }
-  QString name = QStringLiteral("Tester");
-  QStringList shown;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show) return false;
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    if (!dialog || !dialog->isModal()) return false;
-    shown << QString::fromLatin1(dialog->metaObject()->className());
-    QPointer<QDialog> guard(dialog);
-    const QString typed = name;
-    QTimer::singleShot(0, dialog, [guard, typed] {
-      if (!guard) return;
-      if (auto* box = qobject_cast<QInputDialog*>(guard.data())) {
-        box->setTextValue(typed);
-        box->accept();
-      } else {
-        guard->reject();
-      }
-    });
-    return false;
-  }
-};
 
 // Copies every file of the built Graphics/ and Sounds/ (real copies, so that a test may damage,
 // remove or lock them), with the scores.dat of a fresh table: a missing one would be made by ten
@@ -183,7 +153,8 @@ class BadInputTest : public ::testing::Test {
 
   QTemporaryDir folder;
   MessageBoxes messages;
-  DialogAnswerer dialogs;
+  // Every dialog answered: the name box typed into and accepted, any other window closed.
+  gametest::ModalCloser dialogs{QStringLiteral("Tester")};
   std::unique_ptr<frmBirds_Main> form;
 };
 

@@ -9,16 +9,19 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "birds/Constants.h"
 #include "birds/clsBird.h"
+#include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
 #include "platform/gdi.h"
@@ -27,7 +30,6 @@
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
 #include "ui/Forms.h"
-#include "game/frmBirds_Main.h"
 
 namespace gametest {
 
@@ -79,25 +81,36 @@ inline void MarkSoundsUntouched() {
 }
 
 // Records every modal dialog that opens and closes it as its close box would, so that a command
-// that opens a window returns and the test can say which window it was.
+// that opens a window returns and the test can say which window it was. Given a name, it answers
+// the name box as a player would instead: types the name and presses OK.
 class ModalCloser : public QObject {
  public:
-  ModalCloser() { qApp->installEventFilter(this); }
+  explicit ModalCloser(std::optional<QString> nameToType = std::nullopt)
+      : name(std::move(nameToType)) {
+    qApp->installEventFilter(this);
+  }
   ~ModalCloser() override { qApp->removeEventFilter(this); }
+  std::optional<QString> name;
   QStringList shown;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      auto* dialog = qobject_cast<QDialog*>(watched);
-      if (dialog && dialog->isModal()) {
-        shown << QString::fromLatin1(dialog->metaObject()->className());
-        QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard]() {
-          if (guard) guard->reject();
-        });
+    if (event->type() != QEvent::Show) return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isModal()) return false;
+    shown << QString::fromLatin1(dialog->metaObject()->className());
+    QPointer<QDialog> guard(dialog);
+    const std::optional<QString> typed = name;
+    QTimer::singleShot(0, dialog, [guard, typed] {
+      if (!guard) return;
+      auto* box = qobject_cast<QInputDialog*>(guard.data());
+      if (box && typed) {
+        box->setTextValue(*typed);
+        box->accept();
+      } else {
+        guard->reject();
       }
-    }
+    });
     return false;
   }
 };
