@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
@@ -150,12 +151,6 @@ TEST_F(DialogTest, GameOverLayout) {
   frmGameOver& form = GameOverForm();
   ExpectFixedDialog(form, Twips(&form, 4644, 4224), "Game Over!");
   ExpectPicture(form.Bird1, QSize(90, 94), 1080, 1128);
-  EXPECT_EQ(form.Label2->text(),
-            "You were too slow, and the Quelpy Birds have conquered the world!\r\n");
-  EXPECT_TRUE(form.Label2->wordWrap());
-  EXPECT_TRUE(form.Label2->alignment() & Qt::AlignHCenter);
-  EXPECT_TRUE(form.Label2->font().bold());
-  EXPECT_DOUBLE_EQ(form.Label2->font().pointSizeF(), 13.8);
   EXPECT_EQ(form.cmdClose->text(), "Close");
   EXPECT_FALSE(form.cmdClose->isDefault());
   EXPECT_FALSE(form.cmdClose->autoDefault());
@@ -171,10 +166,6 @@ TEST_F(DialogTest, ExitLayout) {
   frmExit& form = ExitForm();
   ExpectFixedDialog(form, Twips(&form, 4332, 2784), "Exit Game?!");
   ExpectPicture(form.Bird1, QSize(126, 78), 1512, 936);
-  EXPECT_EQ(form.lblSure->text(), "Are you quite sure?");
-  EXPECT_TRUE(form.lblSure->font().bold());
-  EXPECT_DOUBLE_EQ(form.lblSure->font().pointSizeF(), 13.8);
-  EXPECT_TRUE(form.lblSure->alignment() & Qt::AlignHCenter);
   ExpectTextFits(form.lblSure);
   EXPECT_EQ(form.cmdExit->text(), "Yes!");
   EXPECT_EQ(form.cmdStay->text(), "No!");
@@ -193,24 +184,6 @@ TEST_F(DialogTest, InfoLayoutAndCaptions) {
   frmInfo& form = InfoForm();
   ExpectFixedDialog(form, Twips(&form, 5436, 5916), "About The Quelpy Bird Game!");
   ExpectPicture(form.picLogo, QSize(280, 143), 3360, 1716);
-  EXPECT_EQ(form.lblTitle->text(), "The Quelpy Bird Game!");
-  EXPECT_DOUBLE_EQ(form.lblTitle->font().pointSizeF(), 12.0);
-  EXPECT_TRUE(form.lblTitle->font().bold());
-  EXPECT_EQ(form.lblMission->text(),
-            "Your Mission: Destroy as many Quelpy Birds as you can. Those birds are Evil! They "
-            "steal babies!");
-  EXPECT_TRUE(form.lblMission->wordWrap());
-  EXPECT_EQ(form.lblMission->palette().color(QPalette::WindowText), QColor(128, 0, 0));
-  EXPECT_EQ(form.lblHurt->text(), "No birds were hurt during the creation of this game");
-  EXPECT_EQ(form.lblHurt->palette().color(QPalette::WindowText), QColor(128, 0, 0));
-  EXPECT_EQ(form.lblVersion->palette().color(QPalette::WindowText), QColor(128, 128, 128));
-  EXPECT_TRUE(form.lblVersion->alignment() & Qt::AlignLeft);
-  EXPECT_TRUE(form.lblEmail->font().underline());
-  EXPECT_EQ(form.lblEmail->palette().color(QPalette::WindowText), QColor(Qt::black));
-  EXPECT_FALSE(form.lblCode->text().isEmpty());
-  EXPECT_FALSE(form.lblDesign->text().isEmpty());
-  for (QLabel* label : {form.lblMission, form.lblCode, form.lblDesign, form.lblEmail})
-    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 9.6) << label->objectName().toStdString();
   EXPECT_EQ(form.cmdClose->text(), "Close");
   EXPECT_TRUE(form.cmdClose->isDefault());
   // Both links show the pointing hand.
@@ -234,6 +207,101 @@ TEST_F(DialogTest, InfoLayoutAndCaptions) {
        {form.lblTitle, form.lblCode, form.lblDesign, form.lblEmail, form.lblVersion, form.lblHurt})
     ExpectTextFits(label);
   ExpectTidyLayout(form);
+}
+
+// What each caption of the three windows is designed with; a property left empty is the
+// toolkit's default and not checked.
+struct CaptionCase {
+  const char* name;
+  std::function<QLabel*()> label;
+  std::optional<const char*> text;
+  std::optional<double> pointSize;
+  bool bold = false;
+  bool underline = false;
+  bool wordWrap = false;
+  Qt::Alignment alignment;
+  std::optional<QColor> colour;
+};
+
+TEST_F(DialogTest, CaptionsHaveTheirDesignedTextsAndFonts) {
+  const QColor darkRed(128, 0, 0);
+  const CaptionCase cases[] = {
+      {"Label2", [] { return GameOverForm().Label2; },
+       "You were too slow, and the Quelpy Birds have conquered the world!\r\n", 13.8, true, false,
+       true, Qt::AlignHCenter, std::nullopt},
+      {"lblSure", [] { return ExitForm().lblSure; }, "Are you quite sure?", 13.8, true, false,
+       false, Qt::AlignHCenter, std::nullopt},
+      {"lblTitle",
+       [] { return InfoForm().lblTitle; },
+       "The Quelpy Bird Game!",
+       12.0,
+       true,
+       false,
+       false,
+       {},
+       std::nullopt},
+      {"lblMission",
+       [] { return InfoForm().lblMission; },
+       "Your Mission: Destroy as many Quelpy Birds as you can. Those birds are Evil! They steal "
+       "babies!",
+       9.6,
+       false,
+       false,
+       true,
+       {},
+       darkRed},
+      {"lblCode",
+       [] { return InfoForm().lblCode; },
+       std::nullopt,
+       9.6,
+       false,
+       false,
+       false,
+       {},
+       std::nullopt},
+      {"lblDesign",
+       [] { return InfoForm().lblDesign; },
+       std::nullopt,
+       9.6,
+       false,
+       false,
+       false,
+       {},
+       std::nullopt},
+      {"lblEmail",
+       [] { return InfoForm().lblEmail; },
+       std::nullopt,
+       9.6,
+       false,
+       true,
+       false,
+       {},
+       QColor(Qt::black)},
+      {"lblHurt",
+       [] { return InfoForm().lblHurt; },
+       "No birds were hurt during the creation of this game",
+       std::nullopt,
+       false,
+       false,
+       false,
+       {},
+       darkRed},
+      {"lblVersion", [] { return InfoForm().lblVersion; }, std::nullopt, std::nullopt, false, false,
+       false, Qt::AlignLeft, QColor(128, 128, 128)},
+  };
+  for (const CaptionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QLabel* label = c.label();
+    if (c.text) EXPECT_EQ(label->text(), QString::fromUtf8(*c.text));
+    if (c.pointSize) EXPECT_DOUBLE_EQ(label->font().pointSizeF(), *c.pointSize);
+    if (c.bold) EXPECT_TRUE(label->font().bold());
+    if (c.underline) EXPECT_TRUE(label->font().underline());
+    if (c.wordWrap) EXPECT_TRUE(label->wordWrap());
+    if (c.alignment) EXPECT_EQ(label->alignment() & c.alignment, c.alignment);
+    if (c.colour) EXPECT_EQ(label->palette().color(QPalette::WindowText), *c.colour);
+    // Every caption has something to say.
+    EXPECT_FALSE(label->text().isEmpty());
+  }
 }
 
 // --- The game-over window ---
