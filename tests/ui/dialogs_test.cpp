@@ -214,91 +214,83 @@ TEST_F(DialogTest, InfoLayoutAndCaptions) {
 struct CaptionCase {
   const char* name;
   std::function<QLabel*()> label;
-  std::optional<const char*> text;
-  std::optional<double> pointSize;
+  std::optional<const char*> text = std::nullopt;
+  std::optional<double> pointSize = std::nullopt;
   bool bold = false;
   bool underline = false;
   bool wordWrap = false;
-  Qt::Alignment alignment;
-  std::optional<QColor> colour;
+  Qt::Alignment alignment = {};
+  std::optional<QColor> colour = std::nullopt;
 };
 
 TEST_F(DialogTest, CaptionsHaveTheirDesignedTextsAndFonts) {
   const QColor darkRed(128, 0, 0);
   const CaptionCase cases[] = {
-      {"Label2", [] { return GameOverForm().Label2; },
-       "You were too slow, and the Quelpy Birds have conquered the world!\r\n", 13.8, true, false,
-       true, Qt::AlignHCenter, std::nullopt},
-      {"lblSure", [] { return ExitForm().lblSure; }, "Are you quite sure?", 13.8, true, false,
-       false, Qt::AlignHCenter, std::nullopt},
-      {"lblTitle",
-       [] { return InfoForm().lblTitle; },
-       "The Quelpy Bird Game!",
-       12.0,
-       true,
-       false,
-       false,
-       {},
-       std::nullopt},
-      {"lblMission",
-       [] { return InfoForm().lblMission; },
-       "Your Mission: Destroy as many Quelpy Birds as you can. Those birds are Evil! They steal "
-       "babies!",
-       9.6,
-       false,
-       false,
-       true,
-       {},
-       darkRed},
-      {"lblCode",
-       [] { return InfoForm().lblCode; },
-       std::nullopt,
-       9.6,
-       false,
-       false,
-       false,
-       {},
-       std::nullopt},
-      {"lblDesign",
-       [] { return InfoForm().lblDesign; },
-       std::nullopt,
-       9.6,
-       false,
-       false,
-       false,
-       {},
-       std::nullopt},
-      {"lblEmail",
-       [] { return InfoForm().lblEmail; },
-       std::nullopt,
-       9.6,
-       false,
-       true,
-       false,
-       {},
-       QColor(Qt::black)},
-      {"lblHurt",
-       [] { return InfoForm().lblHurt; },
-       "No birds were hurt during the creation of this game",
-       std::nullopt,
-       false,
-       false,
-       false,
-       {},
-       darkRed},
-      {"lblVersion", [] { return InfoForm().lblVersion; }, std::nullopt, std::nullopt, false, false,
-       false, Qt::AlignLeft, QColor(128, 128, 128)},
+      {.name = "Label2",
+       .label = [] { return GameOverForm().Label2; },
+       .text = "You were too slow, and the Quelpy Birds have conquered the world!\r\n",
+       .pointSize = 13.8,
+       .bold = true,
+       .wordWrap = true,
+       .alignment = Qt::AlignHCenter},
+      {.name = "lblSure",
+       .label = [] { return ExitForm().lblSure; },
+       .text = "Are you quite sure?",
+       .pointSize = 13.8,
+       .bold = true,
+       .alignment = Qt::AlignHCenter},
+      {.name = "lblTitle",
+       .label = [] { return InfoForm().lblTitle; },
+       .text = "The Quelpy Bird Game!",
+       .pointSize = 12.0,
+       .bold = true},
+      {.name = "lblMission",
+       .label = [] { return InfoForm().lblMission; },
+       .text = "Your Mission: Destroy as many Quelpy Birds as you can. Those birds are Evil! They "
+               "steal babies!",
+       .pointSize = 9.6,
+       .wordWrap = true,
+       .colour = darkRed},
+      {.name = "lblCode", .label = [] { return InfoForm().lblCode; }, .pointSize = 9.6},
+      {.name = "lblDesign", .label = [] { return InfoForm().lblDesign; }, .pointSize = 9.6},
+      {.name = "lblEmail",
+       .label = [] { return InfoForm().lblEmail; },
+       .pointSize = 9.6,
+       .underline = true,
+       .colour = QColor(Qt::black)},
+      {.name = "lblHurt",
+       .label = [] { return InfoForm().lblHurt; },
+       .text = "No birds were hurt during the creation of this game",
+       .colour = darkRed},
+      {.name = "lblVersion",
+       .label = [] { return InfoForm().lblVersion; },
+       .alignment = Qt::AlignLeft,
+       .colour = QColor(128, 128, 128)},
   };
   for (const CaptionCase& c : cases) {
     SCOPED_TRACE(c.name);
     const QLabel* label = c.label();
-    if (c.text) EXPECT_EQ(label->text(), QString::fromUtf8(*c.text));
-    if (c.pointSize) EXPECT_DOUBLE_EQ(label->font().pointSizeF(), *c.pointSize);
-    if (c.bold) EXPECT_TRUE(label->font().bold());
-    if (c.underline) EXPECT_TRUE(label->font().underline());
-    if (c.wordWrap) EXPECT_TRUE(label->wordWrap());
-    if (c.alignment) EXPECT_EQ(label->alignment() & c.alignment, c.alignment);
-    if (c.colour) EXPECT_EQ(label->palette().color(QPalette::WindowText), *c.colour);
+    if (c.text) {
+      EXPECT_EQ(label->text(), QString::fromUtf8(*c.text));
+    }
+    if (c.pointSize) {
+      EXPECT_DOUBLE_EQ(label->font().pointSizeF(), *c.pointSize);
+    }
+    if (c.bold) {
+      EXPECT_TRUE(label->font().bold());
+    }
+    if (c.underline) {
+      EXPECT_TRUE(label->font().underline());
+    }
+    if (c.wordWrap) {
+      EXPECT_TRUE(label->wordWrap());
+    }
+    if (c.alignment) {
+      EXPECT_EQ(label->alignment() & c.alignment, c.alignment);
+    }
+    if (c.colour) {
+      EXPECT_EQ(label->palette().color(QPalette::WindowText), *c.colour);
+    }
     // Every caption has something to say.
     EXPECT_FALSE(label->text().isEmpty());
   }
