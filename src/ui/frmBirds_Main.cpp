@@ -287,10 +287,10 @@ bool frmBirds_Main::ButtonPressed(int number) const {
 }
 
 double frmBirds_Main::TwipsPerPixelX() const {
-  return layout::kTwipsPerInch / logicalDpiX();
+  return units::TwipsPerPixel(logicalDpiX());
 }
 double frmBirds_Main::TwipsPerPixelY() const {
-  return layout::kTwipsPerInch / logicalDpiY();
+  return units::TwipsPerPixel(logicalDpiY());
 }
 
 void frmBirds_Main::SetOuterSizeTwips(double widthTwips, double heightTwips) {
