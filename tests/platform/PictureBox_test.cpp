@@ -187,8 +187,8 @@ TEST_F(PictureBoxTest, BothPressesOfADoubleClickAreReported) {
 // An .ico file of 32-bit images, each one colour, every pixel opaque.
 std::vector<uint8_t> IcoBytes(const std::vector<std::pair<int, uint32_t>>& images) {
   std::vector<uint8_t> out;
-  const auto put16 = [&out](uint32_t v) { bmp::put16(out, static_cast<uint16_t>(v)); };
-  const auto put32 = [&out](uint32_t v) { bmp::put32(out, v); };
+  const auto put16 = [&out](uint32_t v) { bmp::Put16(out, static_cast<uint16_t>(v)); };
+  const auto put32 = [&out](uint32_t v) { bmp::Put32(out, v); };
   put16(0);
   put16(1);
   put16(static_cast<uint32_t>(images.size()));

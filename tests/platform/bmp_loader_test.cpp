@@ -88,7 +88,7 @@ bmp::File withMasks(bool topDown, uint32_t infoSize, std::vector<uint32_t> masks
   f.masks = std::move(masks);
   // Raw 32-bit words in the file's row order (three pixels fill a row exactly).
   for (int r = 0; r < 2; ++r)
-    for (int x = 0; x < 3; ++x) bmp::put32(f.pixelData, data[(topDown ? r : 1 - r) * 3 + x]);
+    for (int x = 0; x < 3; ++x) bmp::Put32(f.pixelData, data[(topDown ? r : 1 - r) * 3 + x]);
   return f;
 }
 

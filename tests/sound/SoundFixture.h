@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/LittleEndian.h"
 #include "platform/audio.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
@@ -154,11 +155,11 @@ class DiskOutput : public SoundTable {
     const uint64_t mixed = audio::MixedFrames();
     MixedOutput out;
     std::ifstream f(mOutputPath, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                     std::istreambuf_iterator<char>());
     out.samples.resize(bytes.size() / 2);
     for (size_t i = 0; i < out.samples.size(); ++i)
-      out.samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                            (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+      out.samples[i] = static_cast<int16_t>(littleendian::Get16(&bytes[2 * i]));
     EXPECT_GE(out.frames(), mixed) << "the device lost mixed frames";
     if (out.frames() >= mixed) {
       const size_t leadIn = out.frames() - mixed;
