@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "BuildSettings.h"
 #include "game/modGame.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
