@@ -5,9 +5,9 @@
 #include <QProgressBar>
 #include <QString>
 
-#include "birds/Constants.h"
 #include "birds/modBirds.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"

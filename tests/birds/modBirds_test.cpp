@@ -1,3 +1,5 @@
+#include "birds/modBirds.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -5,11 +7,10 @@
 #include <vector>
 
 #include "birds/BirdFiles.h"
-#include "birds/Constants.h"
 #include "birds/clsBird.h"
-#include "birds/modBirds.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/gdi.h"
 #include "sound/DSound.h"
 #include "support/MessageBoxes.h"

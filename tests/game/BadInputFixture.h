@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "game/GameFixture.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "scores/ScoresCodec.h"
 #include "scores/ScoresFile.h"
 #include "scores/frmHiScores.h"

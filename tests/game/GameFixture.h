@@ -17,10 +17,10 @@
 #include <optional>
 #include <vector>
 
-#include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/gdi.h"
 #include "sound/DSound.h"
 #include "sound/Sound.h"
