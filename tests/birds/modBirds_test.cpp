@@ -101,7 +101,7 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
     const SoundSlot& s = soundSlots.at(static_cast<size_t>(slot));
     names.push_back(s.soundFile);
     EXPECT_NE(s.buffer, nullptr) << s.soundFile;
-    EXPECT_EQ(s.status, "Stopped");
+    EXPECT_EQ(s.status, kSlotLoaded);
   }
   EXPECT_EQ(names,
             (std::vector<std::string>{

@@ -81,8 +81,7 @@ inline std::string StatusOf(const Sound& sound) {
 
 // Marks every loaded sound as untouched, so that a test sees which ones it played.
 inline void MarkSoundsUntouched() {
-  for (SoundSlot& slot : soundSlots)
-    if (!slot.free) slot.status = "Stopped";
+  MarkSoundSlotsUntouched();
 }
 
 // Records every modal dialog that opens and closes it as its close box would, so that a command

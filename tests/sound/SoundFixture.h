@@ -50,14 +50,14 @@ class SoundTable : public ::testing::Test {
     ASSERT_TRUE(mFolder.isValid());
     ASSERT_TRUE(QDir(mFolder.path()).mkpath(QStringLiteral("Sounds")));
     toolkit::SetProgramFolder(mFolder.path().toStdString());
-    soundSlots.clear();
+    ResetSoundTable();
     ASSERT_TRUE(InitDSound(0));
     SetSoundOn(true);
   }
 
   void TearDown() override {
     ReleaseAllSounds();
-    soundSlots.clear();
+    ResetSoundTable();
     ReportFailedSounds();  // forgets what this test left behind
     audio::CloseDevice();
     SetSoundOn(false);
