@@ -61,9 +61,9 @@ struct SoundBench {
   SoundBench() {
     if (!folder.isValid() || !QDir(folder.path()).mkpath(QStringLiteral("Sounds"))) std::abort();
     const std::string path = folder.path().toStdString() + "/Sounds/tone.wav";
-    const std::vector<uint8_t> bytes = toneWave();
+    const std::vector<uint8_t> wave = toneWave();
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    if (!f || std::fwrite(wave.data(), 1, wave.size(), f) != wave.size()) std::abort();
     std::fclose(f);
     toolkit::SetProgramFolder(folder.path().toStdString());
     if (!InitDSound(0)) std::abort();

@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PictureBoxMouse,
                                            Press{"bottomBorder", {4, 6}, false, 0, 0},
                                            Press{"rightBorderOuter", {9, 3}, false, 0, 0},
                                            Press{"middle", {5, 4}, true, 3, 2}),
-                         [](const ::testing::TestParamInfo<Press>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Press>& param) {
+                           return std::string(param.param.name);
                          });
 
 // Every press is a shot: both presses of a double click are reported.
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"At200WithoutALargerImage", {{32, 0x102030}}, 2.0, 32, 0x102030},
         PointerCase{
             "At200AnImageNotTwiceTheSize", {{32, 0x102030}, {48, 0x405060}}, 2.0, 32, 0x102030}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PointerPictureFile, AMissingOrDamagedFileLeavesThePointerAsItWas) {
   QTemporaryDir dir;

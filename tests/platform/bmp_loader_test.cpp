@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return f;
                  },
                  kRgb}),
-    [](const ::testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GoodCase>& param) { return std::string(param.param.name); });
 
 struct BadCase {
   const char* name;
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"paletteCountLies", [] { return edited8([](bmp::File& f) { f.clrUsed = 200; }); }},
         BadCase{"paletteCountHuge",
                 [] { return edited8([](bmp::File& f) { f.clrUsed = 0xFFFFFFFFu; }); }}),
-    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Loader, RefusesMissingFilesAndFolders) {
   EXPECT_EQ(gdi::LoadImage(path("no such picture.bmp")), 0);

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"c....", "f....", ".....", "....."}},
         ClipCase{"positionNearIntMax", INT_MAX - 1, 0, INT_MAX, 2, 0, 0, kBlank},
         ClipCase{"positionIntMin", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, kBlank}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClipCase>& param) { return std::string(param.param.name); });
 
 // Every operation, at every placement around two tiny surfaces, against a pixel-by-pixel model:
 // destination pixel (px, py) takes source pixel (px - x + sx, py - y + sy) when that lies inside
@@ -353,4 +353,4 @@ INSTANTIATE_TEST_SUITE_P(Table, BitBltDoubledPlacement,
                                            DoubledPlacement{"PastTheSource", 0, 0, 9, 9, 3, 2},
                                            DoubledPlacement{"NegativeSourcePoint", 2, 2, 4, 4, -1,
                                                             -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
