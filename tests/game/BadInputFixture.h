@@ -28,40 +28,11 @@
 #include "sound/DSound.h"
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
+#include "support/ModalCloser.h"
 #include "ui/Forms.h"
 #include "ui/frmBirds_Main.h"
 
 namespace badinput {
-
-// Answers every modal dialog as a player would: types the name into the name box and presses OK,
-// closes any other window with its close box. Remembers which windows it saw.
-class DialogAnswerer : public QObject {
- public:
-  DialogAnswerer() { qApp->installEventFilter(this); }
-  ~DialogAnswerer() override { qApp->removeEventFilter(this); }
-  QString name = QStringLiteral("Tester");
-  QStringList shown;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show) return false;
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    if (!dialog || !dialog->isModal()) return false;
-    shown << QString::fromLatin1(dialog->metaObject()->className());
-    QPointer<QDialog> guard(dialog);
-    const QString typed = name;
-    QTimer::singleShot(0, dialog, [guard, typed] {
-      if (!guard) return;
-      if (auto* box = qobject_cast<QInputDialog*>(guard.data())) {
-        box->setTextValue(typed);
-        box->accept();
-      } else {
-        guard->reject();
-      }
-    });
-    return false;
-  }
-};
 
 // Copies every file of the built Graphics/ and Sounds/ (real copies, so that a test may damage,
 // remove or lock them), with the scores.dat of a fresh table: a missing one would be made by ten
@@ -183,7 +154,7 @@ class BadInputTest : public ::testing::Test {
 
   QTemporaryDir folder;
   MessageBoxes messages;
-  DialogAnswerer dialogs;
+  ModalCloser dialogs{QStringLiteral("Tester")};  // types this name into the name box
   std::unique_ptr<frmBirds_Main> form;
 };
 

@@ -26,6 +26,7 @@
 #include "sound/Sound.h"
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
+#include "support/ModalCloser.h"
 #include "ui/Forms.h"
 #include "ui/frmBirds_Main.h"
 
@@ -84,29 +85,9 @@ inline void MarkSoundsUntouched() {
   MarkSoundSlotsUntouched();
 }
 
-// Records every modal dialog that opens and closes it as its close box would, so that a command
-// that opens a window returns and the test can say which window it was.
-class ModalCloser : public QObject {
- public:
-  ModalCloser() { qApp->installEventFilter(this); }
-  ~ModalCloser() override { qApp->removeEventFilter(this); }
-  QStringList shown;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      auto* dialog = qobject_cast<QDialog*>(watched);
-      if (dialog && dialog->isModal()) {
-        shown << QString::fromLatin1(dialog->metaObject()->className());
-        QPointer<QDialog> guard(dialog);
-        QTimer::singleShot(0, dialog, [guard]() {
-          if (guard) guard->reject();
-        });
-      }
-    }
-    return false;
-  }
-};
+// Closes every modal dialog that opens, so that a command that opens a window returns and the test
+// can say which window it was.
+using ::ModalCloser;
 
 class GameTest : public ::testing::Test {
  protected:

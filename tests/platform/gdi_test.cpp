@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/HandleCheck.h"
+
 namespace {
 
 using Grid = std::vector<std::string>;
@@ -208,15 +210,8 @@ TEST(BitBlt, InvalidHandlesAndOperationsDrawNothing) {
 // A fixture that checks every test gives back what it created.
 class Handles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dcs = gdi::LiveDCs();
-    bitmaps = gdi::LiveBitmaps();
-  }
-  void TearDown() override {
-    EXPECT_EQ(gdi::LiveDCs(), dcs);
-    EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
-  }
-  int dcs = 0, bitmaps = 0;
+  HandleCheck handles;
+  const int bitmaps = handles.bitmaps();
 };
 
 TEST_F(Handles, DeleteObjectRightAfterSelectKeepsThePictureUntilTheContextGoes) {
