@@ -41,7 +41,7 @@ constexpr int kBoxBottom = 100;
 // Rounds to the nearest whole pixel, halves to even (nearbyint in the default rounding mode).
 // Play keeps positions within about -170..630, but a value outside the 16-bit range is clamped
 // before the cast, because converting it unclamped would be undefined.
-int16_t RoundToPixel(double value) {
+int16_t roundToPixel(double value) {
   const double rounded = std::nearbyint(value);
   constexpr double lo = std::numeric_limits<int16_t>::min();
   constexpr double hi = std::numeric_limits<int16_t>::max();
@@ -49,7 +49,7 @@ int16_t RoundToPixel(double value) {
 }
 
 // A random table index: r x count rounded halves to even, so both end values are half as likely.
-int RandomIndex(double count) {
+int randomIndex(double count) {
   return static_cast<int>(std::nearbyint(Rnd() * count));
 }
 
@@ -65,7 +65,7 @@ void clsBird::appear() {
   mFields.state = kFlying;
   mFields.frame = 0;
   mFields.facing = (RandomPercent() < kSideChance) ? -1 : 1;
-  mFields.posY = RoundToPixel(Rnd() * kStartRows);
+  mFields.posY = roundToPixel(Rnd() * kStartRows);
   mFields.posX = (mFields.facing == -1) ? kStartColumnRight : kStartColumnLeft;
   // Written in this order on purpose: r * 2.8 + 7 differs in the last bit and can flip a
   // half-way rounding of the position later.
@@ -90,15 +90,15 @@ void clsBird::move() {
   // The call's index is drawn even while the sound is off, so the sequence of draws never
   // depends on the sound switch.
   if (static_cast<float>(Rnd() * 1000.0) < kCallChance) {
-    const int k = RandomIndex(kCallIndexes);
+    const int k = randomIndex(kCallIndexes);
     if (birdSounds[k]) PlaySnd(*birdSounds[k]);
   }
   if (Rnd() * 1000 < kTurnChance) mFields.speedX = -mFields.speedX;
   if (Rnd() * 1000 < kTurnChance) mFields.speedY = -mFields.speedY;
 
   // The sum is rounded as a double: the dropped fraction is not carried into the next move.
-  mFields.posX = RoundToPixel(mFields.posX + mFields.speedX);
-  mFields.posY = RoundToPixel(mFields.posY + mFields.speedY);
+  mFields.posX = roundToPixel(mFields.posX + mFields.speedX);
+  mFields.posY = roundToPixel(mFields.posY + mFields.speedY);
 
   // The position is not clamped: a bird past a bound turns and comes back over the next moves.
   if (mFields.posX < kLeftBound) mFields.speedX = std::fabs(mFields.speedX);
@@ -127,7 +127,7 @@ bool clsBird::hit(int16_t x, int16_t y) {
   if (!inBox) return false;
   mFields.state = kExploding;
   mFields.frame = kFirstExplosionFrame;
-  const int k = RandomIndex(kExplosionIndexes);
+  const int k = randomIndex(kExplosionIndexes);
   if (explosionSounds[k]) PlaySnd(*explosionSounds[k]);
   mFields.speedY = kSinkSpeed;
   return true;
