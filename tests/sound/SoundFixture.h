@@ -22,27 +22,7 @@
 #include "sound/WaveFiles.h"
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
-
-// Sets an environment variable for the life of the object and then puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value) : mName(name) {
-    if (qEnvironmentVariableIsSet(name)) mOld = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (mOld)
-      qputenv(mName, *mOld);
-    else
-      qunsetenv(mName);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* mName;
-  std::optional<QByteArray> mOld;
-};
+#include "support/ScopedEnv.h"
 
 class SoundTable : public ::testing::Test {
  protected:
