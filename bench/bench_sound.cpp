@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/LittleEndian.h"
 #include "platform/audio.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
@@ -32,13 +33,8 @@ using Clock = std::chrono::steady_clock;
 std::vector<uint8_t> toneWave() {
   constexpr uint32_t kFrames = audio::kFrequency / 10;
   std::vector<uint8_t> out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
+  auto u32 = [&](uint32_t v) { littleendian::Put32(out, v); };
+  auto u16 = [&](uint16_t v) { littleendian::Put16(out, v); };
   auto tag = [&](const char* t) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
   };
@@ -65,9 +61,9 @@ struct SoundBench {
   SoundBench() {
     if (!folder.isValid() || !QDir(folder.path()).mkpath(QStringLiteral("Sounds"))) std::abort();
     const std::string path = folder.path().toStdString() + "/Sounds/tone.wav";
-    const std::vector<uint8_t> bytes = toneWave();
+    const std::vector<uint8_t> wave = toneWave();
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    if (!f || std::fwrite(wave.data(), 1, wave.size(), f) != wave.size()) std::abort();
     std::fclose(f);
     toolkit::SetProgramFolder(folder.path().toStdString());
     if (!InitDSound(0)) std::abort();

@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "BenchSupport.h"
-#include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "birds/modBirds.h"
 #include "game/modGame.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "sound/modSound.h"

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "BuildSettings.h"
 #include "game/frmBirds_Main.h"
 #include "platform/QuitSignals.h"
 #include "platform/toolkit.h"

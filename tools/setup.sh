@@ -6,8 +6,9 @@ set -euo pipefail
 play_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libsdl2-dev
   libsdl2-mixer-dev fonts-dejavu-core)
 package_packages=(dpkg-dev file)
-test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian man-db python3)
+test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang clang-format
+  libclang-rt-14-dev xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian
+  man-db python3)
 
 wanted=("${play_packages[@]}")
 case "${1:-play}" in

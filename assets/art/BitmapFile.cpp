@@ -2,10 +2,15 @@
 
 #include <cstring>
 
-#include "art/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 namespace art {
 namespace {
+
+using littleendian::Get16;
+using littleendian::Get32;
+using littleendian::Put16;
+using littleendian::Put32;
 
 // BITMAPINFOHEADER: 40 bytes, no compression, 72 dpi (2835 pixels per metre).
 void PutInfoHeader(std::vector<uint8_t>& out, int width, int height, int bits,

@@ -294,7 +294,8 @@ Sprite Title(int scale) {
     const double letterScale = box.height() / text.boundingRect().height();
     const double spare = box.width() / letterScale - text.boundingRect().width();
     if (spare > 0) {
-      font.setLetterSpacing(QFont::AbsoluteSpacing, std::min(spare / (caption.size() - 1), 9.0));
+      font.setLetterSpacing(QFont::AbsoluteSpacing,
+                            std::min(spare / static_cast<double>(caption.size() - 1), 9.0));
       text = QPainterPath();
       text.addText(0, 0, font, caption);
     }

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "art/LittleEndian.h"
+#include "platform/LittleEndian.h"
 
 namespace sfx {
 namespace {
 
-using art::Get16;
-using art::Get32;
-using art::Put16;
-using art::Put32;
+using littleendian::Get16;
+using littleendian::Get32;
+using littleendian::Put16;
+using littleendian::Put32;
 
 void PutTag(std::vector<uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(tag[i]));

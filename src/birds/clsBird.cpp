@@ -3,9 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "birds/Constants.h"
+#include "birds/RandomPercent.h"
 #include "birds/modBirds.h"
 #include "graphics/GameScreen.h"
+#include "platform/Random.h"
 #include "sound/modSound.h"
 
 namespace {
@@ -40,7 +41,7 @@ constexpr int kBoxBottom = 100;
 // Rounds to the nearest whole pixel, halves to even (nearbyint in the default rounding mode).
 // Play keeps positions within about -170..630, but a value outside the 16-bit range is clamped
 // before the cast, because converting it unclamped would be undefined.
-int16_t RoundToPixel(double value) {
+int16_t roundToPixel(double value) {
   const double rounded = std::nearbyint(value);
   constexpr double lo = std::numeric_limits<int16_t>::min();
   constexpr double hi = std::numeric_limits<int16_t>::max();
@@ -48,94 +49,94 @@ int16_t RoundToPixel(double value) {
 }
 
 // A random table index: r x count rounded halves to even, so both end values are half as likely.
-int RandomIndex(double count) {
+int randomIndex(double count) {
   return static_cast<int>(std::nearbyint(Rnd() * count));
 }
 
 }  // namespace
 
 void clsBird::init(GameScreen& Gscreen) {
-  screen = &Gscreen;
+  mScreen = &Gscreen;
 }
 
 void clsBird::appear() {
-  if (f.state != kIdle) return;
-  f.frameTimer = 0;
-  f.state = kFlying;
-  f.frame = 0;
-  f.facing = (RandomPercent() < kSideChance) ? -1 : 1;
-  f.posY = RoundToPixel(Rnd() * kStartRows);
-  f.posX = (f.facing == -1) ? kStartColumnRight : kStartColumnLeft;
+  if (mFields.state != kIdle) return;
+  mFields.frameTimer = 0;
+  mFields.state = kFlying;
+  mFields.frame = 0;
+  mFields.facing = (RandomPercent() < kSideChance) ? -1 : 1;
+  mFields.posY = roundToPixel(Rnd() * kStartRows);
+  mFields.posX = (mFields.facing == -1) ? kStartColumnRight : kStartColumnLeft;
   // Written in this order on purpose: r * 2.8 + 7 differs in the last bit and can flip a
   // half-way rounding of the position later.
-  f.speedX = Rnd() * 40 / 100 * 7 + 7;
-  f.speedY = Rnd() * 40 / 100 * 2 + 2;
-  if (RandomPercent() < kSideChance) f.speedY = -f.speedY;
+  mFields.speedX = Rnd() * 40 / 100 * 7 + 7;
+  mFields.speedY = Rnd() * 40 / 100 * 2 + 2;
+  if (RandomPercent() < kSideChance) mFields.speedY = -mFields.speedY;
 }
 
 void clsBird::draw() {
-  if (f.state == kIdle || screen == nullptr) return;
-  const auto& frames = (f.facing == -1) ? leftFrames : rightFrames;
-  const auto& masks = (f.facing == -1) ? leftMasks : rightMasks;
-  const MemoryDC* sprite = frames[f.frame].get();
-  const MemoryDC* mask = masks[f.frame].get();
+  if (mFields.state == kIdle || mScreen == nullptr) return;
+  const auto& frames = (mFields.facing == -1) ? leftFrames : rightFrames;
+  const auto& masks = (mFields.facing == -1) ? leftMasks : rightMasks;
+  const MemoryDC* sprite = frames[mFields.frame].get();
+  const MemoryDC* mask = masks[mFields.frame].get();
   if (sprite == nullptr || mask == nullptr) return;
-  screen->draw(*sprite, *mask, f.posX, f.posY);
+  mScreen->draw(*sprite, *mask, mFields.posX, mFields.posY);
 }
 
 void clsBird::move() {
-  if (f.state == kIdle) return;
+  if (mFields.state == kIdle) return;
 
   // The call's index is drawn even while the sound is off, so the sequence of draws never
   // depends on the sound switch.
   if (static_cast<float>(Rnd() * 1000.0) < kCallChance) {
-    const int k = RandomIndex(kCallIndexes);
+    const int k = randomIndex(kCallIndexes);
     if (birdSounds[k]) PlaySnd(*birdSounds[k]);
   }
-  if (Rnd() * 1000 < kTurnChance) f.speedX = -f.speedX;
-  if (Rnd() * 1000 < kTurnChance) f.speedY = -f.speedY;
+  if (Rnd() * 1000 < kTurnChance) mFields.speedX = -mFields.speedX;
+  if (Rnd() * 1000 < kTurnChance) mFields.speedY = -mFields.speedY;
 
   // The sum is rounded as a double: the dropped fraction is not carried into the next move.
-  f.posX = RoundToPixel(f.posX + f.speedX);
-  f.posY = RoundToPixel(f.posY + f.speedY);
+  mFields.posX = roundToPixel(mFields.posX + mFields.speedX);
+  mFields.posY = roundToPixel(mFields.posY + mFields.speedY);
 
   // The position is not clamped: a bird past a bound turns and comes back over the next moves.
-  if (f.posX < kLeftBound) f.speedX = std::fabs(f.speedX);
-  if (f.posX > kRightBound) f.speedX = -std::fabs(f.speedX);
-  if (f.posY < kTopBound) f.speedY = std::fabs(f.speedY);
-  if (f.posY > kBottomBound) f.speedY = -std::fabs(f.speedY);
+  if (mFields.posX < kLeftBound) mFields.speedX = std::fabs(mFields.speedX);
+  if (mFields.posX > kRightBound) mFields.speedX = -std::fabs(mFields.speedX);
+  if (mFields.posY < kTopBound) mFields.speedY = std::fabs(mFields.speedY);
+  if (mFields.posY > kBottomBound) mFields.speedY = -std::fabs(mFields.speedY);
 
-  f.facing = (f.speedX > 0) ? 1 : -1;
+  mFields.facing = (mFields.speedX > 0) ? 1 : -1;
 
-  f.frameTimer = f.frameTimer + 1;
-  if (f.frameTimer >= kFrameStep) {
-    f.frameTimer = 0;
-    f.frame = static_cast<int16_t>(f.frame + 1);
-    if (f.state == kFlying && f.frame >= kFlightFrames) {
-      f.frame = 0;
-    } else if (f.state == kExploding && f.frame >= kEndOfExplosion) {
-      f.state = kIdle;
+  mFields.frameTimer = mFields.frameTimer + 1;
+  if (mFields.frameTimer >= kFrameStep) {
+    mFields.frameTimer = 0;
+    mFields.frame = static_cast<int16_t>(mFields.frame + 1);
+    if (mFields.state == kFlying && mFields.frame >= kFlightFrames) {
+      mFields.frame = 0;
+    } else if (mFields.state == kExploding && mFields.frame >= kEndOfExplosion) {
+      mFields.state = kIdle;
     }
   }
 }
 
 bool clsBird::hit(int16_t x, int16_t y) {
-  if (f.state != kFlying) return false;
-  const bool inBox = f.posX + kBoxLeft <= x && x <= f.posX + kBoxRight && f.posY + kBoxTop <= y &&
-                     y <= f.posY + kBoxBottom;
+  if (mFields.state != kFlying) return false;
+  const bool inBox = mFields.posX + kBoxLeft <= x && x <= mFields.posX + kBoxRight &&
+                     mFields.posY + kBoxTop <= y && y <= mFields.posY + kBoxBottom;
   if (!inBox) return false;
-  f.state = kExploding;
-  f.frame = kFirstExplosionFrame;
-  const int k = RandomIndex(kExplosionIndexes);
+  mFields.state = kExploding;
+  mFields.frame = kFirstExplosionFrame;
+  const int k = randomIndex(kExplosionIndexes);
   if (explosionSounds[k]) PlaySnd(*explosionSounds[k]);
-  f.speedY = kSinkSpeed;
+  mFields.speedY = kSinkSpeed;
   return true;
 }
 
 void clsBird::Zero() {
-  f.state = kIdle;
+  mFields.state = kIdle;
 }
 
 bool clsBird::exist() const {
-  return f.state != kIdle;
+  return mFields.state != kIdle;
 }

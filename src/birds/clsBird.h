@@ -37,20 +37,20 @@ class clsBird {
   bool exist() const;
 
   // Read-only views of the fields.
-  int16_t posX() const { return f.posX; }
-  int16_t posY() const { return f.posY; }
-  double speedX() const { return f.speedX; }
-  double speedY() const { return f.speedY; }
-  int32_t state() const { return f.state; }
-  int16_t frame() const { return f.frame; }
-  double frameTimer() const { return f.frameTimer; }
-  int32_t facing() const { return f.facing; }
-  const BirdFields& fields() const { return f; }
+  int16_t posX() const { return mFields.posX; }
+  int16_t posY() const { return mFields.posY; }
+  double speedX() const { return mFields.speedX; }
+  double speedY() const { return mFields.speedY; }
+  int32_t state() const { return mFields.state; }
+  int16_t frame() const { return mFields.frame; }
+  double frameTimer() const { return mFields.frameTimer; }
+  int32_t facing() const { return mFields.facing; }
+  const BirdFields& fields() const { return mFields; }
 
   // TEST ONLY: puts the bird into a given state. The game never calls it.
-  void setForTest(const BirdFields& fields) { f = fields; }
+  void setForTest(const BirdFields& fields) { mFields = fields; }
 
  private:
-  BirdFields f;
-  GameScreen* screen = nullptr;  // shared with the game, not owned
+  BirdFields mFields;
+  GameScreen* mScreen = nullptr;  // shared with the game, not owned
 };

@@ -24,7 +24,7 @@ constexpr int kExplosionSounds = 4;
 
 // Each object is created and stored in its entry before it is loaded, so a failed load still
 // leaves an object in the entry.
-void StoreAndLoad(std::unique_ptr<Sound>& entry, const std::string& name) {
+void storeAndLoad(std::unique_ptr<Sound>& entry, const std::string& name) {
   entry = std::make_unique<Sound>();
   entry->load(name);
 }
@@ -61,9 +61,9 @@ void LoadBirds(int density) {
   }
   // Sound names stay relative to the program's folder: the sound table puts the folder in front.
   for (int i = 0; i < kBirdCalls; ++i)
-    StoreAndLoad(birdSounds[i], "\\Sounds\\Bird" + std::to_string(i + 1) + ".wav");
+    storeAndLoad(birdSounds[i], "\\Sounds\\Bird" + std::to_string(i + 1) + ".wav");
   for (int i = 0; i < kExplosionSounds; ++i)
-    StoreAndLoad(explosionSounds[i], "\\Sounds\\Explosion" + std::to_string(i + 1) + ".wav");
+    storeAndLoad(explosionSounds[i], "\\Sounds\\Explosion" + std::to_string(i + 1) + ".wav");
 }
 
 void UnloadBirds() {

@@ -3,10 +3,10 @@
 #include <QCursor>
 #include <QString>
 
-#include "birds/Constants.h"
 #include "birds/modBirds.h"
 #include "game/frmBirds_Main.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "sound/modSound.h"

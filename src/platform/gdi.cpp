@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/LittleEndian.h"
+
 namespace gdi {
 namespace {
 
@@ -167,15 +169,11 @@ void deselect(HBITMAP handle) {
 
 // --- The bitmap file reader -------------------------------------------------------------------
 
-// Little-endian fields, as the file format stores them. Callers check the bounds first.
-uint16_t u16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t u32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-int32_t i32(const uint8_t* p) {
-  return static_cast<int32_t>(u32(p));
+using littleendian::Get16;
+using littleendian::Get32;
+
+int32_t getSigned32(const uint8_t* p) {
+  return static_cast<int32_t>(Get32(p));
 }
 
 bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
@@ -209,116 +207,176 @@ constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr size_t kFileHeaderBytes = 14;
 
-// Decodes a whole .bmp file held in memory. Every offset and length is checked against the
-// file's length in 64-bit arithmetic before it is read; anything unexpected makes it fail.
-bool decodeBitmap(const std::vector<uint8_t>& file, Surface& out) {
+// What the file header and the info header say about the picture, checked against the file's
+// length. Every offset and length is 64-bit, so that no sum of them can wrap.
+struct BitmapHeaders {
+  uint64_t pixelOffset = 0;
+  uint64_t infoSize = 0;
+  int64_t width = 0;
+  int64_t height = 0;  // always positive; topDown says in which order the rows are stored
+  bool topDown = false;
+  uint16_t bitCount = 0;
+  uint32_t compression = BI_RGB;
+  uint64_t coloursUsed = 0;
+};
+
+// How a pixel's bits become a colour: an index into the palette, or three channels.
+struct PixelFormat {
+  bool paletted = false;
+  std::vector<uint32_t> palette;
+  Channel red, green, blue;
+  uint64_t afterHeaders = 0;  // where the info header, or the masks after it, end
+};
+
+bool readHeaders(const std::vector<uint8_t>& file, BitmapHeaders& headers) {
   const uint64_t length = file.size();
   const uint8_t* data = file.data();
   if (length < kFileHeaderBytes + 4) return false;
   if (data[0] != 'B' || data[1] != 'M') return false;
   // The total size at offset 2 is not relied on (writers often leave it 0); the offset of the
-  // pixels and everything read below are checked against the real length instead.
-  const uint64_t pixelOffset = u32(data + 10);
+  // pixels and everything read later are checked against the real length instead.
+  headers.pixelOffset = Get32(data + 10);
 
-  const uint64_t infoSize = u32(data + kFileHeaderBytes);
+  headers.infoSize = Get32(data + kFileHeaderBytes);
   // The info header, version 1 (40 bytes) up to version 5 (124 bytes).
-  if (infoSize < 40 || infoSize > 124) return false;
-  if (kFileHeaderBytes + infoSize > length) return false;
+  if (headers.infoSize < 40 || headers.infoSize > 124) return false;
+  if (kFileHeaderBytes + headers.infoSize > length) return false;
   const uint8_t* info = data + kFileHeaderBytes;
-  const int64_t width = i32(info + 4);
-  const int64_t signedHeight = i32(info + 8);
-  const uint16_t planes = u16(info + 12);
-  const uint16_t bitCount = u16(info + 14);
-  const uint32_t compression = u32(info + 16);
-  const uint64_t coloursUsed = u32(info + 32);
+  headers.width = getSigned32(info + 4);
+  const int64_t signedHeight = getSigned32(info + 8);
+  const uint16_t planes = Get16(info + 12);
+  headers.bitCount = Get16(info + 14);
+  headers.compression = Get32(info + 16);
+  headers.coloursUsed = Get32(info + 32);
 
-  const bool topDown = signedHeight < 0;
-  const int64_t height = topDown ? -signedHeight : signedHeight;
+  headers.topDown = signedHeight < 0;
+  headers.height = headers.topDown ? -signedHeight : signedHeight;
   if (planes != 1) return false;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
-  if (width * height > kMaxPixels) return false;
+  if (headers.width <= 0 || headers.height <= 0 || headers.width > kMaxSide ||
+      headers.height > kMaxSide)
+    return false;
+  return headers.width * headers.height <= kMaxPixels;
+}
 
-  uint64_t afterHeader = kFileHeaderBytes + infoSize;
-  Channel red, green, blue;
-  const bool paletted = bitCount == 1 || bitCount == 4 || bitCount == 8;
-  if (paletted || bitCount == 24) {
-    if (compression != BI_RGB) return false;
-  } else if (bitCount == 32) {
-    if (compression == BI_RGB) {
-      red = {0x00FF0000u, 16};
-      green = {0x0000FF00u, 8};
-      blue = {0x000000FFu, 0};
-    } else if (compression == BI_BITFIELDS) {
-      // The three masks follow a version-1 header; later versions hold them inside it.
-      const uint8_t* masks = info + 40;
-      if (infoSize == 40) {
-        if (afterHeader + 12 > length) return false;
-        afterHeader += 12;
-      } else if (infoSize < 52) {
-        return false;
-      }
-      if (!makeChannel(u32(masks), red) || !makeChannel(u32(masks + 4), green) ||
-          !makeChannel(u32(masks + 8), blue))
-        return false;
-    } else {
-      return false;
-    }
-  } else {
+// The channel masks of a 32-bit picture: fixed for BI_RGB, read for BI_BITFIELDS, where they
+// follow a version-1 info header and lie inside any later one.
+bool readChannelMasks(const std::vector<uint8_t>& file, const BitmapHeaders& headers,
+                      PixelFormat& format) {
+  if (headers.compression == BI_RGB) {
+    format.red = {0x00FF0000u, 16};
+    format.green = {0x0000FF00u, 8};
+    format.blue = {0x000000FFu, 0};
+    return true;
+  }
+  if (headers.compression != BI_BITFIELDS) return false;
+  const uint8_t* masks = file.data() + kFileHeaderBytes + 40;
+  if (headers.infoSize == 40) {
+    if (format.afterHeaders + 12 > file.size()) return false;
+    format.afterHeaders += 12;
+  } else if (headers.infoSize < 52) {
     return false;
   }
+  return makeChannel(Get32(masks), format.red) && makeChannel(Get32(masks + 4), format.green) &&
+         makeChannel(Get32(masks + 8), format.blue);
+}
 
-  std::vector<uint32_t> palette;
-  if (paletted) {
-    const uint64_t maxColours = uint64_t{1} << bitCount;
-    const uint64_t colours = coloursUsed == 0 ? maxColours : coloursUsed;
-    if (colours > maxColours) return false;
-    if (afterHeader + colours * 4 > length) return false;
-    palette.resize(static_cast<size_t>(colours));
-    for (uint64_t i = 0; i < colours; ++i) {
-      const uint8_t* entry = data + afterHeader + i * 4;  // blue, green, red, unused
-      palette[i] = kOpaque | (uint32_t{entry[2]} << 16) | (uint32_t{entry[1]} << 8) | entry[0];
-    }
+// The colour table of a 1-, 4- or 8-bit picture: as many entries as the header says it uses, or
+// all that its bits can index.
+bool readPalette(const std::vector<uint8_t>& file, const BitmapHeaders& headers,
+                 PixelFormat& format) {
+  const uint64_t maxColours = uint64_t{1} << headers.bitCount;
+  const uint64_t colours = headers.coloursUsed == 0 ? maxColours : headers.coloursUsed;
+  if (colours > maxColours) return false;
+  if (format.afterHeaders + colours * 4 > file.size()) return false;
+  format.palette.resize(static_cast<size_t>(colours));
+  for (uint64_t i = 0; i < colours; ++i) {
+    const uint8_t* entry = file.data() + format.afterHeaders + i * 4;  // blue, green, red, unused
+    format.palette[i] = kOpaque | (uint32_t{entry[2]} << 16) | (uint32_t{entry[1]} << 8) | entry[0];
   }
+  return true;
+}
 
-  // Rows are padded to whole 32-bit words.
-  const uint64_t stride = (static_cast<uint64_t>(width) * bitCount + 31) / 32 * 4;
-  if (pixelOffset < afterHeader) return false;
-  if (pixelOffset > length || stride * static_cast<uint64_t>(height) > length - pixelOffset)
+bool readPixelFormat(const std::vector<uint8_t>& file, const BitmapHeaders& headers,
+                     PixelFormat& format) {
+  format.afterHeaders = kFileHeaderBytes + headers.infoSize;
+  format.paletted = headers.bitCount == 1 || headers.bitCount == 4 || headers.bitCount == 8;
+  if (format.paletted) return headers.compression == BI_RGB && readPalette(file, headers, format);
+  if (headers.bitCount == 24) return headers.compression == BI_RGB;
+  if (headers.bitCount == 32) return readChannelMasks(file, headers, format);
+  return false;
+}
+
+// One row of palette indices, the leftmost pixel in the highest bits of its byte.
+bool readPalettedRow(const uint8_t* src, int bitCount, const std::vector<uint32_t>& palette,
+                     uint32_t* dst, int w) {
+  const int perByte = 8 / bitCount;
+  const unsigned valueMask = (1u << bitCount) - 1;
+  for (int x = 0; x < w; ++x) {
+    const int shift = (perByte - 1 - x % perByte) * bitCount;
+    const unsigned index = (src[x / perByte] >> shift) & valueMask;
+    if (index >= palette.size()) return false;
+    dst[x] = palette[index];
+  }
+  return true;
+}
+
+void readRgbRow(const uint8_t* src, uint32_t* dst, int w) {
+  for (int x = 0; x < w; ++x) {
+    const uint8_t* p = src + x * 3;  // blue, green, red
+    dst[x] = kOpaque | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  }
+}
+
+// The top byte of a 32-bit pixel is 0 or alpha; surfaces are opaque.
+void readMaskedRow(const uint8_t* src, const PixelFormat& format, uint32_t* dst, int w) {
+  for (int x = 0; x < w; ++x) {
+    const uint32_t v = Get32(src + x * 4);
+    dst[x] = kOpaque | (((v & format.red.mask) >> format.red.shift) << 16) |
+             (((v & format.green.mask) >> format.green.shift) << 8) |
+             ((v & format.blue.mask) >> format.blue.shift);
+  }
+}
+
+// The rows, padded to whole 32-bit words, which must lie wholly after the headers and inside the
+// file; the result is top row first.
+bool readPixels(const std::vector<uint8_t>& file, const BitmapHeaders& headers,
+                const PixelFormat& format, std::vector<uint32_t>& pixels) {
+  const uint64_t length = file.size();
+  const uint64_t stride = (static_cast<uint64_t>(headers.width) * headers.bitCount + 31) / 32 * 4;
+  if (headers.pixelOffset < format.afterHeaders) return false;
+  if (headers.pixelOffset > length ||
+      stride * static_cast<uint64_t>(headers.height) > length - headers.pixelOffset)
     return false;
 
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  const int w = static_cast<int>(headers.width);
+  const int h = static_cast<int>(headers.height);
+  pixels.assign(static_cast<size_t>(w) * h, 0);
   for (int row = 0; row < h; ++row) {
-    const int fileRow = topDown ? row : h - 1 - row;
-    const uint8_t* src = data + pixelOffset + static_cast<uint64_t>(fileRow) * stride;
+    const int fileRow = headers.topDown ? row : h - 1 - row;
+    const uint8_t* src =
+        file.data() + headers.pixelOffset + static_cast<uint64_t>(fileRow) * stride;
     uint32_t* dst = pixels.data() + static_cast<size_t>(row) * w;
-    if (paletted) {
-      const int perByte = 8 / bitCount;
-      const unsigned valueMask = (1u << bitCount) - 1;
-      for (int x = 0; x < w; ++x) {
-        // The leftmost pixel sits in the highest bits of its byte.
-        const int shift = (perByte - 1 - x % perByte) * bitCount;
-        const unsigned index = (src[x / perByte] >> shift) & valueMask;
-        if (index >= palette.size()) return false;
-        dst[x] = palette[index];
-      }
-    } else if (bitCount == 24) {
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* p = src + x * 3;  // blue, green, red
-        dst[x] = kOpaque | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-      }
+    if (format.paletted) {
+      if (!readPalettedRow(src, headers.bitCount, format.palette, dst, w)) return false;
+    } else if (headers.bitCount == 24) {
+      readRgbRow(src, dst, w);
     } else {
-      // The top byte of a 32-bit pixel is 0 or alpha; surfaces are opaque.
-      for (int x = 0; x < w; ++x) {
-        const uint32_t v = u32(src + x * 4);
-        dst[x] = kOpaque | (((v & red.mask) >> red.shift) << 16) |
-                 (((v & green.mask) >> green.shift) << 8) | ((v & blue.mask) >> blue.shift);
-      }
+      readMaskedRow(src, format, dst, w);
     }
   }
-  out.width = w;
-  out.height = h;
+  return true;
+}
+
+// Decodes a whole .bmp file held in memory; anything unexpected makes it fail.
+bool decodeBitmap(const std::vector<uint8_t>& file, Surface& out) {
+  BitmapHeaders headers;
+  PixelFormat format;
+  std::vector<uint32_t> pixels;
+  if (!readHeaders(file, headers) || !readPixelFormat(file, headers, format) ||
+      !readPixels(file, headers, format, pixels))
+    return false;
+  out.width = static_cast<int>(headers.width);
+  out.height = static_cast<int>(headers.height);
   out.pixels = std::move(pixels);
   return true;
 }

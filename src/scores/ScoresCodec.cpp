@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/LittleEndian.h"
+
 namespace {
 
 class Reader {
@@ -12,15 +14,14 @@ class Reader {
 
   bool readU16(uint16_t& value) {
     if (mBytes.size() - mPos < 2) return false;
-    value = static_cast<uint16_t>(byteAt(0) | (byteAt(1) << 8));
+    value = littleendian::Get16(here());
     mPos += 2;
     return true;
   }
 
   bool readI32(int32_t& value) {
     if (mBytes.size() - mPos < 4) return false;
-    const uint32_t bits = byteAt(0) | (byteAt(1) << 8) | (byteAt(2) << 16) | (byteAt(3) << 24);
-    value = static_cast<int32_t>(bits);  // two's complement, as the file stores it
+    value = static_cast<int32_t>(littleendian::Get32(here()));  // two's complement, as stored
     mPos += 4;
     return true;
   }
@@ -33,22 +34,18 @@ class Reader {
   }
 
  private:
-  uint32_t byteAt(std::size_t offset) const {
-    return static_cast<unsigned char>(mBytes[mPos + offset]);
-  }
+  const uint8_t* here() const { return reinterpret_cast<const uint8_t*>(mBytes.data() + mPos); }
 
   std::string_view mBytes;
   std::size_t mPos = 0;
 };
 
 void appendU16(std::string& out, uint16_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>(value >> 8);
+  littleendian::Put16(out, value);
 }
 
 void appendI32(std::string& out, int32_t value) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((bits >> shift) & 0xFF);
+  littleendian::Put32(out, static_cast<uint32_t>(value));
 }
 
 }  // namespace

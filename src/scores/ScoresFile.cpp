@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
-#include "platform/toolkit.h"
 #include "scores/ScoresCodec.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "art/WindowArt.h"
 #include "platform/QuitSignals.h"
+#include "platform/Twips.h"
 #include "platform/toolkit.h"
 #include "scores/Cp1252.h"
 #include "scores/ScoresCodec.h"
@@ -22,7 +23,6 @@
 namespace {
 
 // The layout as designed, in twips (1440 to the inch).
-constexpr int kTwipsPerInch = 1440;
 constexpr int kClientWidth = 4308;
 constexpr int kClientHeight = 5976;
 constexpr int kBirdLeft = 360;
@@ -41,15 +41,6 @@ constexpr int kCloseHeight = 372;
 
 const char* const kResetName = "No One";
 const char* const kNoName = "Anonymous";
-
-// Twips to pixels at the screen's logical density, halves to even as every position rounds.
-int twipsToPixels(int twips, int logicalDpi) {
-  const long long scaled = static_cast<long long>(twips) * logicalDpi;
-  long long pixels = scaled / kTwipsPerInch;
-  const long long twice = 2 * (scaled % kTwipsPerInch);
-  if (twice > kTwipsPerInch || (twice == kTwipsPerInch && (pixels & 1))) ++pixels;
-  return static_cast<int>(pixels);
-}
 
 // The name box: the system's input box with room for every name the file can hold (the input
 // field alone stops at 32,767 characters).
@@ -110,8 +101,8 @@ void frmHiScores::buildLayout() {
   const int dpiX = logicalDpiX();
   const int dpiY = logicalDpiY();
   const auto place = [dpiX, dpiY](QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(twipsToPixels(left, dpiX), twipsToPixels(top, dpiY), twipsToPixels(width, dpiX),
-                   twipsToPixels(height, dpiY));
+    w->setGeometry(units::TwipsToPixels(left, dpiX), units::TwipsToPixels(top, dpiY),
+                   units::TwipsToPixels(width, dpiX), units::TwipsToPixels(height, dpiY));
   };
 
   menuBar = new QMenuBar(this);
@@ -126,7 +117,8 @@ void frmHiScores::buildLayout() {
 
   client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));
-  client->setFixedSize(twipsToPixels(kClientWidth, dpiX), twipsToPixels(kClientHeight, dpiY));
+  client->setFixedSize(units::TwipsToPixels(kClientWidth, dpiX),
+                       units::TwipsToPixels(kClientHeight, dpiY));
 
   // The picture keeps its own 242 x 100 pixels at every density, as a picture box sized to its
   // picture does, so that no part of the lettering is cut off.
@@ -134,8 +126,8 @@ void frmHiScores::buildLayout() {
   Bird1->setObjectName(QStringLiteral("Bird1"));
   const QPixmap bird = QPixmap::fromImage(art::HiScoresBird());
   Bird1->setPixmap(bird);
-  Bird1->setGeometry(twipsToPixels(kBirdLeft, dpiX), twipsToPixels(kBirdTop, dpiY), bird.width(),
-                     bird.height());
+  Bird1->setGeometry(units::TwipsToPixels(kBirdLeft, dpiX), units::TwipsToPixels(kBirdTop, dpiY),
+                     bird.width(), bird.height());
 
   const auto makeLabel = [&](const QString& name, int left, int top, int width) {
     auto* label = new QLabel(client);

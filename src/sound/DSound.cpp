@@ -6,31 +6,31 @@
 #include "platform/audio.h"
 #include "platform/toolkit.h"
 
-std::vector<SoundSlot> soundSlots;
-
 namespace {
+
+std::vector<SoundSlot> slotTable;
 
 // Sounds that could not be loaded since the last report, each as "full path: reason".
 std::vector<std::string> failedSounds;
 
-using namespace slotStatus;
-
 // The slot a caller may play or stop: callers pass only numbers that LoadSoundSlot gave out, but
 // an unknown number is treated as a free slot rather than read past the table.
 SoundSlot* loadedSlot(int16_t slot) {
-  if (slot < 0 || static_cast<size_t>(slot) >= soundSlots.size()) return nullptr;
-  SoundSlot& s = soundSlots[static_cast<size_t>(slot)];
+  if (slot < 0 || static_cast<size_t>(slot) >= slotTable.size()) return nullptr;
+  SoundSlot& s = slotTable[static_cast<size_t>(slot)];
   return s.free ? nullptr : &s;
 }
 
 SoundSlot freeSlot() {
   SoundSlot s;
   s.free = true;
-  s.status = kEmpty;
+  s.status = kSlotEmpty;
   return s;
 }
 
 }  // namespace
+
+const std::vector<SoundSlot>& soundSlots = slotTable;
 
 bool InitDSound(int32_t /*hWnd*/) {
   // An SDL device belongs to the process, not to a window, so the window's handle has no use.
@@ -41,8 +41,8 @@ bool InitDSound(int32_t /*hWnd*/) {
     return false;
   }
   // A table made again drops the sounds of the one before, as releasing their buffers would.
-  for (SoundSlot& s : soundSlots) audio::FreeChunk(s.buffer);
-  soundSlots.assign(1, freeSlot());
+  for (SoundSlot& s : slotTable) audio::FreeChunk(s.buffer);
+  slotTable.assign(1, freeSlot());
   failedSounds.clear();
   return true;
 }
@@ -51,15 +51,15 @@ int16_t LoadSoundSlot(const std::string& soundFile, bool fromFile, bool fromReso
                       bool notifyStop, bool ctrlFrequency, bool ctrlPan, bool ctrlVolume,
                       bool looping, QObject* /*eventSink*/) {
   size_t index = 0;
-  while (index < soundSlots.size() && !soundSlots[index].free) ++index;
-  if (index == soundSlots.size()) soundSlots.emplace_back();
-  SoundSlot& s = soundSlots[index];
+  while (index < slotTable.size() && !slotTable[index].free) ++index;
+  if (index == slotTable.size()) slotTable.emplace_back();
+  SoundSlot& s = slotTable[index];
 
   s.free = false;
   s.fromFile = fromFile;
   s.fromResource = fromResource;
   s.soundFile = soundFile;
-  s.status = kLoaded;
+  s.status = kSlotLoaded;
   s.notifyStop = notifyStop;
   s.ctrlFrequency = ctrlFrequency;
   s.looping = looping;
@@ -79,7 +79,7 @@ int16_t LoadSoundSlot(const std::string& soundFile, bool fromFile, bool fromReso
     failedSounds.push_back(soundFile + ": the program carries no sound resources");
   }
   // One channel per slot, channel number = slot number, made now so that playing never allocates.
-  audio::EnsureChannels(static_cast<int>(soundSlots.size()));
+  audio::EnsureChannels(static_cast<int>(slotTable.size()));
   return static_cast<int16_t>(index);
 }
 
@@ -92,7 +92,7 @@ void PlaySoundSlot(int16_t slot) {
     if (!audio::Play(slot, s->buffer, s->looping, &error))
       qWarning("Sound %s: %s", s->soundFile.c_str(), error.c_str());
   }
-  s->status = kPlaying;
+  s->status = kSlotPlaying;
 }
 
 void StopSoundSlot(int16_t slot) {
@@ -100,18 +100,29 @@ void StopSoundSlot(int16_t slot) {
   if (!s) return;
   // A halted channel holds no position: the next play starts from the first sample.
   if (s->buffer) audio::Halt(slot);
-  s->status = kStopped;
+  s->status = kSlotStopped;
 }
 
 void UnloadSoundSlot(int16_t slot) {
-  if (slot < 0 || static_cast<size_t>(slot) >= soundSlots.size()) return;
-  SoundSlot& s = soundSlots[static_cast<size_t>(slot)];
+  if (slot < 0 || static_cast<size_t>(slot) >= slotTable.size()) return;
+  SoundSlot& s = slotTable[static_cast<size_t>(slot)];
   audio::FreeChunk(s.buffer);
   s = freeSlot();
 }
 
 void ReleaseAllSounds() {
-  for (size_t i = 0; i < soundSlots.size(); ++i) UnloadSoundSlot(static_cast<int16_t>(i));
+  for (size_t i = 0; i < slotTable.size(); ++i) UnloadSoundSlot(static_cast<int16_t>(i));
+}
+
+void ResetSoundTable() {
+  for (SoundSlot& s : slotTable) audio::FreeChunk(s.buffer);
+  slotTable.clear();
+  failedSounds.clear();
+}
+
+void MarkSoundSlotsUntouched() {
+  for (SoundSlot& s : slotTable)
+    if (!s.free) s.status = kSlotLoaded;
 }
 
 void ReportFailedSounds() {

@@ -12,9 +12,16 @@ namespace audio {
 struct Chunk;
 }
 
+// A slot's status, set by the last operation on it: free, loaded and not yet touched, played,
+// stopped.
+inline constexpr const char* kSlotEmpty = "empty";
+inline constexpr const char* kSlotLoaded = "Stopped";
+inline constexpr const char* kSlotPlaying = "playing";
+inline constexpr const char* kSlotStopped = "stopped";
+
 struct SoundSlot {
   audio::Chunk* buffer = nullptr;  // owned; freed by UnloadSoundSlot
-  std::string status;              // "empty", "Stopped", "playing" or "stopped": the last operation
+  std::string status;              // one of the kSlot statuses above
   int32_t eventHandle = 0;
   bool ctrlVolume = false;
   bool ctrlFrequency = false;
@@ -27,16 +34,9 @@ struct SoundSlot {
   bool free = false;
 };
 
-// What a slot's status says of the last operation on it.
-namespace slotStatus {
-inline constexpr char kEmpty[] = "empty";
-inline constexpr char kLoaded[] = "Stopped";
-inline constexpr char kPlaying[] = "playing";
-inline constexpr char kStopped[] = "stopped";
-}  // namespace slotStatus
-
-// The table itself, numbered from 0; it grows by one slot per load when no slot is free.
-extern std::vector<SoundSlot> soundSlots;
+// The table itself, numbered from 0; it grows by one slot per load when no slot is free. Only the
+// functions below change it; everything else reads it through this view.
+extern const std::vector<SoundSlot>& soundSlots;
 
 // Opens the sound device and makes the table with the free slot 0. On failure shows "Unable to
 // initialize DirectSound." and returns false: the program must then end at once.
@@ -57,6 +57,14 @@ void StopSoundSlot(int16_t slot);
 void UnloadSoundSlot(int16_t slot);
 // Unloads every slot; the table keeps its length and the device stays open.
 void ReleaseAllSounds();
+
+// Frees every slot's sound and forgets the table and the failed sounds: the state before the first
+// InitDSound, which the tests start from.
+void ResetSoundTable();
+
+// TEST ONLY: sets every taken slot's status back to kSlotLoaded, so that a test sees which sounds
+// it played itself. The game never calls it.
+void MarkSoundSlotsUntouched();
 
 // Shows one message box naming every sound file that could not be loaded since the last report,
 // if any, and forgets them. The game calls it once when start-up has finished.

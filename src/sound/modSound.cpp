@@ -16,3 +16,7 @@ void StopSnd(Sound& snd) {
 void SetSoundOn(bool onOff) {
   soundOn = onOff;
 }
+
+void ResetSoundSwitch() {
+  soundOn = false;
+}

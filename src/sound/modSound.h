@@ -9,3 +9,5 @@ extern bool soundOn;
 void PlaySnd(Sound& snd);
 void StopSnd(Sound& snd);
 void SetSoundOn(bool onOff);
+// The switch as the program starts: off.
+void ResetSoundSwitch();

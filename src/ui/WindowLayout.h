@@ -12,19 +12,17 @@
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
-#include <cmath>
 
 #include "art/WindowArt.h"
+#include "platform/Twips.h"
 
 namespace layout {
 
-constexpr double kTwipsPerInch = 1440.0;
-
 inline int TwipsToPixelsX(const QWidget* widget, double twips) {
-  return static_cast<int>(std::nearbyint(twips * widget->logicalDpiX() / kTwipsPerInch));
+  return units::TwipsToPixels(twips, widget->logicalDpiX());
 }
 inline int TwipsToPixelsY(const QWidget* widget, double twips) {
-  return static_cast<int>(std::nearbyint(twips * widget->logicalDpiY() / kTwipsPerInch));
+  return units::TwipsToPixels(twips, widget->logicalDpiY());
 }
 
 // A control's rectangle given in twips: left, top, width and height converted one by one.

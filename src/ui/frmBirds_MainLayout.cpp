@@ -329,10 +329,10 @@ bool frmBirds_MainLayout::ButtonPressed(int number) const {
 }
 
 double frmBirds_MainLayout::TwipsPerPixelX() const {
-  return layout::kTwipsPerInch / logicalDpiX();
+  return units::TwipsPerPixel(logicalDpiX());
 }
 double frmBirds_MainLayout::TwipsPerPixelY() const {
-  return layout::kTwipsPerInch / logicalDpiY();
+  return units::TwipsPerPixel(logicalDpiY());
 }
 
 void frmBirds_MainLayout::SetOuterSizeTwips(double widthTwips, double heightTwips) {

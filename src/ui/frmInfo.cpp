@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "BuildSettings.h"
 #include "art/WindowArt.h"
 #include "ui/WindowLayout.h"
 

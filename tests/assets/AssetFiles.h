@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LittleEndian.h"
 #include "platform/gdi.h"
 
 namespace assets_test {
@@ -21,11 +22,14 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Numbers in a file's bytes; .at() fails the test on a file too short to hold them.
 inline uint32_t Le16(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8;
+  b.at(at + 1);
+  return littleendian::Get16(b.data() + at);
 }
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return Le16(b, at) | Le16(b, at + 2) << 16;
+  b.at(at + 3);
+  return littleendian::Get32(b.data() + at);
 }
 
 // A picture as the game's bitmap loader gives it: 0xFFRRGGBB, rows top to bottom.

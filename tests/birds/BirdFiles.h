@@ -119,11 +119,11 @@ inline std::vector<std::string> PlayedBirdSounds() {
   std::vector<std::string> played;
   for (size_t k = 0; k < birdSounds.size(); ++k)
     if (birdSounds[k] &&
-        soundSlots.at(static_cast<size_t>(birdSounds[k]->slot())).status == "playing")
+        soundSlots.at(static_cast<size_t>(birdSounds[k]->slot())).status == kSlotPlaying)
       played.push_back("call " + std::to_string(k));
   for (size_t k = 0; k < explosionSounds.size(); ++k)
     if (explosionSounds[k] &&
-        soundSlots.at(static_cast<size_t>(explosionSounds[k]->slot())).status == "playing")
+        soundSlots.at(static_cast<size_t>(explosionSounds[k]->slot())).status == kSlotPlaying)
       played.push_back("explosion " + std::to_string(k));
   return played;
 }

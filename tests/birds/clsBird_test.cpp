@@ -1,3 +1,5 @@
+#include "birds/clsBird.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -8,11 +10,11 @@
 #include <vector>
 
 #include "birds/BirdFiles.h"
-#include "birds/Constants.h"
-#include "birds/clsBird.h"
+#include "birds/RandomPercent.h"
 #include "birds/modBirds.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/gdi.h"
 #include "support/MessageBoxes.h"
 

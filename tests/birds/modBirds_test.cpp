@@ -1,3 +1,5 @@
+#include "birds/modBirds.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -5,11 +7,10 @@
 #include <vector>
 
 #include "birds/BirdFiles.h"
-#include "birds/Constants.h"
 #include "birds/clsBird.h"
-#include "birds/modBirds.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/gdi.h"
 #include "sound/DSound.h"
 #include "support/MessageBoxes.h"
@@ -100,7 +101,7 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
     const SoundSlot& s = soundSlots.at(static_cast<size_t>(slot));
     names.push_back(s.soundFile);
     EXPECT_NE(s.buffer, nullptr) << s.soundFile;
-    EXPECT_EQ(s.status, "Stopped");
+    EXPECT_EQ(s.status, kSlotLoaded);
   }
   EXPECT_EQ(names,
             (std::vector<std::string>{

@@ -17,18 +17,19 @@
 #include <memory>
 #include <string>
 
-#include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "game/GameFixture.h"
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "scores/ScoresCodec.h"
 #include "scores/ScoresFile.h"
 #include "scores/frmHiScores.h"
 #include "sound/DSound.h"
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
+#include "support/ModalCloser.h"
 #include "ui/Forms.h"
 
 namespace badinput {
@@ -153,8 +154,7 @@ class BadInputTest : public ::testing::Test {
 
   QTemporaryDir folder;
   MessageBoxes messages;
-  // Every dialog answered: the name box typed into and accepted, any other window closed.
-  gametest::ModalCloser dialogs{QStringLiteral("Tester")};
+  ModalCloser dialogs{QStringLiteral("Tester")};  // types this name into the name box
   std::unique_ptr<frmBirds_Main> form;
 };
 

@@ -19,16 +19,17 @@
 #include <utility>
 #include <vector>
 
-#include "birds/Constants.h"
 #include "birds/clsBird.h"
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
+#include "platform/Random.h"
 #include "platform/gdi.h"
 #include "sound/DSound.h"
 #include "sound/Sound.h"
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
+#include "support/ModalCloser.h"
 #include "ui/Forms.h"
 
 namespace gametest {
@@ -69,51 +70,19 @@ inline std::vector<uint32_t> PixelsOfFile(const std::string& fileName) {
 }
 
 // What the sound table last did with a sound's slot: loaded and untouched, playing or stopped
-// (the slotStatus values).
+// (the kSlot statuses).
 inline std::string StatusOf(const Sound& sound) {
   return soundSlots.at(static_cast<size_t>(sound.slot())).status;
 }
 
 // Marks every loaded sound as untouched, so that a test sees which ones it played.
 inline void MarkSoundsUntouched() {
-  for (SoundSlot& slot : soundSlots)
-    if (!slot.free) slot.status = slotStatus::kLoaded;
+  MarkSoundSlotsUntouched();
 }
 
-// Records every modal dialog that opens and closes it as its close box would, so that a command
-// that opens a window returns and the test can say which window it was. Given a name, it answers
-// the name box as a player would instead: types the name and presses OK.
-class ModalCloser : public QObject {
- public:
-  explicit ModalCloser(std::optional<QString> nameToType = std::nullopt)
-      : name(std::move(nameToType)) {
-    qApp->installEventFilter(this);
-  }
-  ~ModalCloser() override { qApp->removeEventFilter(this); }
-  std::optional<QString> name;
-  QStringList shown;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Show) return false;
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    if (!dialog || !dialog->isModal()) return false;
-    shown << QString::fromLatin1(dialog->metaObject()->className());
-    QPointer<QDialog> guard(dialog);
-    const std::optional<QString> typed = name;
-    QTimer::singleShot(0, dialog, [guard, typed] {
-      if (!guard) return;
-      auto* box = qobject_cast<QInputDialog*>(guard.data());
-      if (box && typed) {
-        box->setTextValue(*typed);
-        box->accept();
-      } else {
-        guard->reject();
-      }
-    });
-    return false;
-  }
-};
+// Closes every modal dialog that opens, so that a command that opens a window returns and the test
+// can say which window it was.
+using ::ModalCloser;
 
 class GameTest : public ::testing::Test {
  protected:

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "BuildSettings.h"
+
 namespace {
 
 struct Invocation {

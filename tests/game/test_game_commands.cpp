@@ -141,7 +141,7 @@ TEST_P(Transitions, CommandLeadsToStateAndWindow) {
 }
 
 std::string TransitionName(const ::testing::TestParamInfo<Transition>& info) {
-  static const char* const kStates[] = {slotStatus::kLoaded, "Running", "Paused"};
+  static const char* const kStates[] = {kSlotLoaded, "Running", "Paused"};
   return std::string(info.param.command) + "From" + kStates[info.param.from];
 }
 
@@ -267,7 +267,7 @@ TEST_F(GameTest, ToggleSoundSwitchesTheSoundModule) {
   StartRunningGame();
   MarkSoundsUntouched();
   modGame::Shoot(5, 5);
-  EXPECT_EQ(StatusOf(*modGame::sndFire), slotStatus::kLoaded) << "no sound while switched off";
+  EXPECT_EQ(StatusOf(*modGame::sndFire), kSlotLoaded) << "no sound while switched off";
   form->Toolbar_ButtonClick(form->controls().Buttons[9]);
   EXPECT_TRUE(modGame::soundSwitch);
   EXPECT_TRUE(soundOn);

@@ -17,9 +17,9 @@ constexpr int16_t kBirdX = 100;
 constexpr int16_t kBirdY = 100;
 
 // What a shot did to a gun sound, as the sound table tells it.
-constexpr const char* kUntouched = slotStatus::kLoaded;
-constexpr const char* kPlayed = slotStatus::kPlaying;
-constexpr const char* kCutOff = slotStatus::kStopped;
+constexpr const char* kUntouched = kSlotLoaded;
+constexpr const char* kPlayed = kSlotPlaying;
+constexpr const char* kCutOff = kSlotStopped;
 
 struct ShotCase {
   const char* name;

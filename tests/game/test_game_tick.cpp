@@ -61,10 +61,10 @@ TEST_F(GameTest, FifthAndThirtiethTickRulesKeepTheirPhaseAcrossAGameStart) {
   EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("0")) << "the refresh runs before the frame";
   Tick(9);  // 29
   EXPECT_EQ(bullets, 7);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), slotStatus::kLoaded);
+  EXPECT_EQ(StatusOf(*modGame::sndCock), kSlotLoaded);
   Tick();  // 30
   EXPECT_EQ(bullets, 8);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), slotStatus::kPlaying);
+  EXPECT_EQ(StatusOf(*modGame::sndCock), kSlotPlaying);
   EXPECT_EQ(score, 3);
   EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("2"));
   EXPECT_EQ(form->controls().pbBullets->value(), 7);
@@ -74,7 +74,7 @@ TEST_F(GameTest, FifthAndThirtiethTickRulesKeepTheirPhaseAcrossAGameStart) {
   MarkSoundsUntouched();
   Tick(30);  // 120: the gun is full
   EXPECT_EQ(bullets, 10);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), slotStatus::kLoaded) << "no reload sound with a full gun";
+  EXPECT_EQ(StatusOf(*modGame::sndCock), kSlotLoaded) << "no reload sound with a full gun";
   EXPECT_EQ(score, 21);  // ticks 20, 25, ... 120
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+
 namespace bmp {
 
 struct File {
@@ -27,13 +29,8 @@ struct File {
   std::vector<uint8_t> pixelData;  // rows in file order, already padded
 };
 
-inline void put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using littleendian::Put16;
+using littleendian::Put32;
 
 inline std::vector<uint8_t> encode(const File& f) {
   const bool masksInside = f.infoSize >= 52;
@@ -43,27 +40,27 @@ inline std::vector<uint8_t> encode(const File& f) {
   std::vector<uint8_t> out;
   out.push_back(f.magic0);
   out.push_back(f.magic1);
-  put32(out, f.fileSize ? f.fileSize : headerBytes + static_cast<uint32_t>(f.pixelData.size()));
-  put32(out, 0);  // reserved
-  put32(out, f.pixelOffset ? f.pixelOffset : headerBytes);
-  put32(out, f.infoSize);
-  put32(out, static_cast<uint32_t>(f.width));
-  put32(out, static_cast<uint32_t>(f.height));
-  put16(out, f.planes);
-  put16(out, f.bitCount);
-  put32(out, f.compression);
-  put32(out, 0);     // image size: may be 0 for uncompressed pictures
-  put32(out, 2835);  // 72 dpi
-  put32(out, 2835);
-  put32(out, f.clrUsed);
-  put32(out, 0);  // important colours
+  Put32(out, f.fileSize ? f.fileSize : headerBytes + static_cast<uint32_t>(f.pixelData.size()));
+  Put32(out, 0);  // reserved
+  Put32(out, f.pixelOffset ? f.pixelOffset : headerBytes);
+  Put32(out, f.infoSize);
+  Put32(out, static_cast<uint32_t>(f.width));
+  Put32(out, static_cast<uint32_t>(f.height));
+  Put16(out, f.planes);
+  Put16(out, f.bitCount);
+  Put32(out, f.compression);
+  Put32(out, 0);     // image size: may be 0 for uncompressed pictures
+  Put32(out, 2835);  // 72 dpi
+  Put32(out, 2835);
+  Put32(out, f.clrUsed);
+  Put32(out, 0);  // important colours
   uint32_t written = 40;
   if (masksInside)
-    for (uint32_t m : f.masks) put32(out, m), written += 4;
+    for (uint32_t m : f.masks) Put32(out, m), written += 4;
   // The rest of a later header version: zeros (a lying size gets no more than a real header).
   for (uint32_t i = written; i < std::min<uint32_t>(f.infoSize, 124); ++i) out.push_back(0);
   if (!masksInside)
-    for (uint32_t m : f.masks) put32(out, m);
+    for (uint32_t m : f.masks) Put32(out, m);
   for (uint32_t c : f.palette) {
     out.push_back(static_cast<uint8_t>(c));
     out.push_back(static_cast<uint8_t>(c >> 8));
@@ -88,7 +85,7 @@ inline std::vector<uint8_t> rows(int width, int height, int bitCount, bool topDo
     for (int x = 0; x < width; ++x) {
       const uint32_t v = values[static_cast<size_t>(row) * width + x];
       if (bitCount == 32) {
-        put32(line, (v & 0xFFFFFFu) | (uint32_t{topByte} << 24));
+        Put32(line, (v & 0xFFFFFFu) | (uint32_t{topByte} << 24));
       } else if (bitCount == 24) {
         line.push_back(static_cast<uint8_t>(v));
         line.push_back(static_cast<uint8_t>(v >> 8));

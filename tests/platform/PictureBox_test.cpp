@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PictureBoxMouse,
                                            Press{"bottomBorder", {4, 6}, false, 0, 0},
                                            Press{"rightBorderOuter", {9, 3}, false, 0, 0},
                                            Press{"middle", {5, 4}, true, 3, 2}),
-                         [](const ::testing::TestParamInfo<Press>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Press>& param) {
+                           return std::string(param.param.name);
                          });
 
 // Every press is a shot: both presses of a double click are reported.
@@ -187,8 +187,8 @@ TEST_F(PictureBoxTest, BothPressesOfADoubleClickAreReported) {
 // An .ico file of 32-bit images, each one colour, every pixel opaque.
 std::vector<uint8_t> IcoBytes(const std::vector<std::pair<int, uint32_t>>& images) {
   std::vector<uint8_t> out;
-  const auto put16 = [&out](uint32_t v) { bmp::put16(out, static_cast<uint16_t>(v)); };
-  const auto put32 = [&out](uint32_t v) { bmp::put32(out, v); };
+  const auto put16 = [&out](uint32_t v) { bmp::Put16(out, static_cast<uint16_t>(v)); };
+  const auto put32 = [&out](uint32_t v) { bmp::Put32(out, v); };
   put16(0);
   put16(1);
   put16(static_cast<uint32_t>(images.size()));
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"At200WithoutALargerImage", {{32, 0x102030}}, 2.0, 32, 0x102030},
         PointerCase{
             "At200AnImageNotTwiceTheSize", {{32, 0x102030}, {48, 0x405060}}, 2.0, 32, 0x102030}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(PointerPictureFile, AMissingOrDamagedFileLeavesThePointerAsItWas) {
   QTemporaryDir dir;

@@ -11,26 +11,7 @@
 #include <QStandardPaths>
 #include <optional>
 
-namespace {
-
-// Sets or unsets one environment variable for as long as it lives.
-class Variable {
- public:
-  Variable(const char* name, std::optional<QByteArray> value)
-      : mName(name),
-        mOld(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
-    value ? qputenv(name, *value) : qunsetenv(name);
-  }
-  ~Variable() { mOld ? qputenv(mName, *mOld) : qunsetenv(mName); }
-  Variable(const Variable&) = delete;
-  Variable& operator=(const Variable&) = delete;
-
- private:
-  const char* mName;
-  std::optional<QByteArray> mOld;
-};
-
-}  // namespace
+#include "support/ScopedEnv.h"
 
 TEST(UserFolders, DataFolderFollowsTheXdgRules) {
   struct Case {
@@ -58,8 +39,8 @@ TEST(UserFolders, DataFolderFollowsTheXdgRules) {
   QCoreApplication::setApplicationName(QStringLiteral("quelpy-bird-game"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Variable xdg("XDG_DATA_HOME", c.xdgDataHome);
-    const Variable home("HOME", c.home);
+    const ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+    const ScopedEnv home("HOME", c.home);
     userfolders::SetAccountHomeLookup([&c] { return c.accountHome; });
     EXPECT_EQ(userfolders::DataHome(), c.dataHome);
     EXPECT_EQ(userfolders::AppDataFolder(),

@@ -88,7 +88,7 @@ bmp::File withMasks(bool topDown, uint32_t infoSize, std::vector<uint32_t> masks
   f.masks = std::move(masks);
   // Raw 32-bit words in the file's row order (three pixels fill a row exactly).
   for (int r = 0; r < 2; ++r)
-    for (int x = 0; x < 3; ++x) bmp::put32(f.pixelData, data[(topDown ? r : 1 - r) * 3 + x]);
+    for (int x = 0; x < 3; ++x) bmp::Put32(f.pixelData, data[(topDown ? r : 1 - r) * 3 + x]);
   return f;
 }
 
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return f;
                  },
                  kRgb}),
-    [](const ::testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GoodCase>& param) { return std::string(param.param.name); });
 
 struct BadCase {
   const char* name;
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"paletteCountLies", [] { return edited8([](bmp::File& f) { f.clrUsed = 200; }); }},
         BadCase{"paletteCountHuge",
                 [] { return edited8([](bmp::File& f) { f.clrUsed = 0xFFFFFFFFu; }); }}),
-    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Loader, RefusesMissingFilesAndFolders) {
   EXPECT_EQ(gdi::LoadImage(path("no such picture.bmp")), 0);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/HandleCheck.h"
+
 namespace {
 
 using Grid = std::vector<std::string>;
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"c....", "f....", ".....", "....."}},
         ClipCase{"positionNearIntMax", INT_MAX - 1, 0, INT_MAX, 2, 0, 0, kBlank},
         ClipCase{"positionIntMin", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, kBlank}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClipCase>& param) { return std::string(param.param.name); });
 
 // Every operation, at every placement around two tiny surfaces, against a pixel-by-pixel model:
 // destination pixel (px, py) takes source pixel (px - x + sx, py - y + sy) when that lies inside
@@ -208,15 +210,8 @@ TEST(BitBlt, InvalidHandlesAndOperationsDrawNothing) {
 // A fixture that checks every test gives back what it created.
 class Handles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dcs = gdi::LiveDCs();
-    bitmaps = gdi::LiveBitmaps();
-  }
-  void TearDown() override {
-    EXPECT_EQ(gdi::LiveDCs(), dcs);
-    EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
-  }
-  int dcs = 0, bitmaps = 0;
+  HandleCheck handles;
+  const int bitmaps = handles.bitmaps();
 };
 
 TEST_F(Handles, DeleteObjectRightAfterSelectKeepsThePictureUntilTheContextGoes) {
@@ -353,4 +348,4 @@ INSTANTIATE_TEST_SUITE_P(Table, BitBltDoubledPlacement,
                                            DoubledPlacement{"PastTheSource", 0, 0, 9, 9, 3, 2},
                                            DoubledPlacement{"NegativeSourcePoint", 2, 2, 4, 4, -1,
                                                             -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });

@@ -19,6 +19,7 @@
 #include "platform/FileLock.h"
 #include "platform/UserFolders.h"
 #include "scores/ScoresCodec.h"
+#include "support/ScopedEnv.h"
 
 using namespace fixtures;
 
@@ -108,10 +109,8 @@ TEST_F(ScoresFileTest, PathsFollowTheProgramFolder) {
 TEST_F(ScoresFileTest, WithoutAnyHomeOnlyTheProgramFolderIsUsed) {
   // Never the root's ".local": with HOME unset and no home in the password database, a program
   // folder that cannot be written leaves nowhere to save.
-  const QByteArray oldHome = qgetenv("HOME");
-  const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
-  qunsetenv("HOME");
-  qputenv("XDG_DATA_HOME", "relative/share");
+  const ScopedEnv home("HOME", std::nullopt);
+  const ScopedEnv xdg("XDG_DATA_HOME", "relative/share");
   userfolders::SetAccountHomeLookup([] { return std::string(); });
   const std::string notAFolder = folder() + "/game.bin";
   writeFile(notAFolder, "x");
@@ -120,8 +119,6 @@ TEST_F(ScoresFileTest, WithoutAnyHomeOnlyTheProgramFolderIsUsed) {
   userfolders::SetAccountHomeLookup([this] { return folder(); });
   const ScoresFileLocation accountHome = ScoresFilePaths();
   userfolders::SetAccountHomeLookup({});
-  qputenv("HOME", oldHome);
-  oldXdg.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldXdg);
   EXPECT_EQ(where.readPath, notAFolder + "/scores.dat");
   EXPECT_EQ(where.writePath, "");
   EXPECT_EQ(accountHome.writePath, folder() + "/.local/share/" +

@@ -31,7 +31,7 @@ std::vector<std::string> damagedFiles() {
   for (std::size_t n = 0; n <= fresh.size(); ++n) corpus.push_back(fresh.substr(0, n));
   for (std::size_t n = 0; n <= sample.size(); ++n) corpus.push_back(sample.substr(0, n));
   for (std::size_t i = 0; i < sample.size(); ++i) {
-    for (unsigned char v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+    for (int v : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
       std::string damaged = sample;
       damaged[i] = static_cast<char>(v);
       corpus.push_back(damaged);

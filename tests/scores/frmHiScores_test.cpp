@@ -158,13 +158,27 @@ TEST_F(HiScoresTest, NoFileResetsSilentlyAndWritesTheFresh130Bytes) {
   EXPECT_TRUE(strayFiles().isEmpty());
 }
 
-TEST_F(HiScoresTest, ValidFileReadsBackUnchanged) {
+TEST_F(HiScoresTest, AFileThatChecksOutLoadsSilentlyAndIsLeftAsItIs) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  for (const Case& c : {Case{"a valid file", validFileOf(sampleRows())},
+                        Case{"extra bytes after the checksum", longFile()}}) {
+    SCOPED_TRACE(c.what);
+    writeFile(scoresPath(), c.file);
+    frmHiScores form;
+    form.LoadScores();
+    EXPECT_TRUE(boxes.all().empty());
+    expectTable(form.scoreTable, sampleRows());
+    EXPECT_EQ(readFile(scoresPath()), c.file);
+  }
+}
+
+TEST_F(HiScoresTest, ValidFileShowsItsNamesThroughTheCodePage) {
   writeFile(scoresPath(), validFileOf(sampleRows()));
   frmHiScores form;
   form.LoadScores();
-  EXPECT_TRUE(boxes.all().empty());
-  expectTable(form.scoreTable, sampleRows());
-  EXPECT_EQ(readFile(scoresPath()), validFileOf(sampleRows()));
   form.displayScores();
   // 0xE9 and 0xED count 233 and 237 in the checksum and show as é and í.
   EXPECT_EQ(form.lblName[2]->text(), QStringLiteral("3.Jos\u00E9 Mar\u00EDa"));
@@ -252,15 +266,6 @@ TEST_F(HiScoresTest, SumKeepingChangesAndTheSpareSlotAreNotDetected) {
   }
 }
 
-TEST_F(HiScoresTest, ExtraBytesAfterTheChecksumLoad) {
-  writeFile(scoresPath(), longFile());
-  frmHiScores form;
-  form.LoadScores();
-  EXPECT_TRUE(boxes.all().empty());
-  expectTable(form.scoreTable, sampleRows());
-  EXPECT_EQ(readFile(scoresPath()), longFile());
-}
-
 TEST_F(HiScoresTest, StoredChecksumZeroAndMismatchAreSeparateChecks) {
   struct Case {
     const char* what;
@@ -328,23 +333,26 @@ TEST_F(HiScoresTest, EachResetOfLoadingSavesTenTimes) {
   }
 }
 
-TEST_F(HiScoresTest, FreshFileCutTo128BytesIsInvalid) {
-  // The checksum's two low bytes alone would read as 5110 and pass.
-  writeFile(scoresPath(), freshFile().substr(0, 128));
-  frmHiScores form;
-  form.LoadScores();
-  EXPECT_EQ(boxes.count(kInvalid), 1);
-  EXPECT_EQ(boxes.all().size(), 1u);
-  EXPECT_EQ(readFile(scoresPath()), freshFile());
-}
-
-TEST_F(HiScoresTest, NameLengthPastTheEndIsInvalidAndHarmless) {
-  writeFile(scoresPath(), slot("Ann", 500) + le16(0xFFFF) + "abc");
-  frmHiScores form;
-  form.LoadScores();
-  EXPECT_EQ(boxes.count(kInvalid), 1);
-  expectTable(form.scoreTable, freshRows());
-  EXPECT_EQ(readFile(scoresPath()), freshFile());
+TEST_F(HiScoresTest, AFileCutShortIsInvalidAndResetToTheFreshTable) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  for (const Case& c : {
+           // The checksum's two low bytes alone would read as 5110 and pass.
+           Case{"the fresh file cut to 128 bytes", freshFile().substr(0, 128)},
+           Case{"a name length past the end", slot("Ann", 500) + le16(0xFFFF) + "abc"},
+       }) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    writeFile(scoresPath(), c.file);
+    frmHiScores form;
+    form.LoadScores();
+    EXPECT_EQ(boxes.count(kInvalid), 1);
+    EXPECT_EQ(boxes.all().size(), 1u);
+    expectTable(form.scoreTable, freshRows());
+    EXPECT_EQ(readFile(scoresPath()), freshFile());
+  }
 }
 
 TEST_F(HiScoresTest, UnreadableFileIsReportedAndNotResetOver) {

@@ -25,35 +25,35 @@ struct TableCase {
 
 std::vector<TableCase> TableCases() {
   return {
-      {"a fresh table has one free slot", {}, {}, {"empty"}},
+      {"a fresh table has one free slot", {}, {}, {kSlotEmpty}},
       {"loads take 0, 1, 2, 3, growing the table by one each",
        {{'L'}, {'L'}, {'L'}, {'L'}},
        {0, 1, 2, 3},
-       {"Stopped", "Stopped", "Stopped", "Stopped"}},
+       {kSlotLoaded, kSlotLoaded, kSlotLoaded, kSlotLoaded}},
       {"an unloaded slot is taken again without growing",
        {{'L'}, {'L'}, {'L'}, {'U', 1}, {'L'}},
        {0, 1, 2, 1},
-       {"Stopped", "Stopped", "Stopped"}},
+       {kSlotLoaded, kSlotLoaded, kSlotLoaded}},
       {"the lowest free slot is taken first, then the table grows",
        {{'L'}, {'L'}, {'L'}, {'L'}, {'U', 2}, {'U', 0}, {'L'}, {'L'}, {'L'}},
        {0, 1, 2, 3, 0, 2, 4},
-       {"Stopped", "Stopped", "Stopped", "Stopped", "Stopped"}},
+       {kSlotLoaded, kSlotLoaded, kSlotLoaded, kSlotLoaded, kSlotLoaded}},
       {"the status records the last operation",
        {{'L'}, {'L'}, {'L'}, {'P', 0}, {'S', 0}, {'P', 0}, {'P', 1}, {'S', 1}, {'S', 2}},
        {0, 1, 2},
-       {"playing", "stopped", "stopped"}},
+       {kSlotPlaying, kSlotStopped, kSlotStopped}},
       {"playing, stopping and unloading a free slot leave it empty",
        {{'L'}, {'L'}, {'U', 0}, {'P', 0}, {'S', 0}, {'U', 0}, {'P', 0}},
        {0, 1},
-       {"empty", "Stopped"}},
+       {kSlotEmpty, kSlotLoaded}},
       {"release all frees every slot and keeps the table's length",
        {{'L'}, {'L'}, {'L'}, {'P', 1}, {'R'}, {'P', 0}, {'P', 2}, {'S', 1}},
        {0, 1, 2},
-       {"empty", "empty", "empty"}},
+       {kSlotEmpty, kSlotEmpty, kSlotEmpty}},
       {"after release all, loads start at 0 again",
        {{'L'}, {'L'}, {'L'}, {'R'}, {'L'}, {'L'}},
        {0, 1, 2, 0, 1},
-       {"Stopped", "Stopped", "empty"}},
+       {kSlotLoaded, kSlotLoaded, kSlotEmpty}},
       {"unknown slot numbers change nothing",
        {{'L'},
         {'P', 1},
@@ -65,7 +65,7 @@ std::vector<TableCase> TableCases() {
         {'P', 32767},
         {'U', -32768}},
        {0},
-       {"Stopped"}},
+       {kSlotLoaded}},
   };
 }
 
@@ -108,7 +108,7 @@ TEST_F(SlotNumbering, FollowsEveryScenario) {
       SCOPED_TRACE("slot " + std::to_string(i));
       const SoundSlot& s = soundSlots[i];
       if (s.free) {
-        EXPECT_EQ(s.status, "empty");
+        EXPECT_EQ(s.status, kSlotEmpty);
         EXPECT_EQ(s.buffer, nullptr);
         EXPECT_EQ(s.soundFile, "");
         EXPECT_FALSE(s.fromFile || s.fromResource || s.looping || s.notifyStop || s.ctrlPan ||
@@ -145,9 +145,9 @@ TEST_F(SlotNumbering, AOneShotThatEndedStaysPlayingUntilStopped) {
   const StreamPosition played = atStreamPosition([&] { PlaySoundSlot(slot); });
   ASSERT_TRUE(waitForFrame(played.after + 3 * bufferFrames()));
   ASSERT_FALSE(audio::Playing(slot)) << "the sound should have ended by itself";
-  EXPECT_EQ(soundSlots[static_cast<size_t>(slot)].status, "playing");
+  EXPECT_EQ(soundSlots[static_cast<size_t>(slot)].status, kSlotPlaying);
   StopSoundSlot(slot);
-  EXPECT_EQ(soundSlots[static_cast<size_t>(slot)].status, "stopped");
+  EXPECT_EQ(soundSlots[static_cast<size_t>(slot)].status, kSlotStopped);
 }
 
 TEST_F(SlotNumbering, EachSlotPlaysOnItsOwnChannel) {
@@ -197,18 +197,18 @@ TEST_F(UnloadableSound, KeepsItsSlotAndIsReportedOnce) {
     EXPECT_EQ(after.slot(), 2);
     const SoundSlot& s = soundSlots[1];
     EXPECT_FALSE(s.free);
-    EXPECT_EQ(s.status, "Stopped");
+    EXPECT_EQ(s.status, kSlotLoaded);
     EXPECT_EQ(s.soundFile, "\\Sounds\\" + b.file);
     EXPECT_EQ(s.buffer, nullptr);
 
     // It plays and stops like any sound, without a sound, and the others are untouched.
     PlaySnd(broken);
-    EXPECT_EQ(soundSlots[1].status, "playing");
+    EXPECT_EQ(soundSlots[1].status, kSlotPlaying);
     EXPECT_FALSE(audio::Playing(1));
     StopSnd(broken);
-    EXPECT_EQ(soundSlots[1].status, "stopped");
-    EXPECT_EQ(soundSlots[0].status, "Stopped");
-    EXPECT_EQ(soundSlots[2].status, "Stopped");
+    EXPECT_EQ(soundSlots[1].status, kSlotStopped);
+    EXPECT_EQ(soundSlots[0].status, kSlotLoaded);
+    EXPECT_EQ(soundSlots[2].status, kSlotLoaded);
 
     EXPECT_TRUE(mBoxes.all().empty()) << "reported only when asked, once start-up is done";
     ReportFailedSounds();
@@ -257,7 +257,7 @@ TEST_F(UnloadableSound, ASoundFromTheProgramsResourcesIsReportedMissing) {
   const int16_t slot =
       LoadSoundSlot("GUN_Fire", false, true, false, false, false, false, false, nullptr);
   EXPECT_EQ(slot, 0);
-  EXPECT_EQ(soundSlots[0].status, "Stopped");
+  EXPECT_EQ(soundSlots[0].status, kSlotLoaded);
   EXPECT_EQ(soundSlots[0].buffer, nullptr);
   ReportFailedSounds();
   ASSERT_EQ(mBoxes.all().size(), 1u);
@@ -267,7 +267,7 @@ TEST_F(UnloadableSound, ASoundFromTheProgramsResourcesIsReportedMissing) {
 TEST(SoundDevice, ThatCannotBeOpenedShowsTheMessageAndFails) {
   ScopedEnv driver("SDL_AUDIODRIVER", "nonexistent");
   audio::CloseDevice();
-  soundSlots.clear();
+  ResetSoundTable();
   MessageBoxes boxes;
   EXPECT_FALSE(InitDSound(0));
   ASSERT_EQ(boxes.all().size(), 1u);

@@ -15,33 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/LittleEndian.h"
 #include "platform/audio.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "sound/WaveFiles.h"
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
-
-// Sets an environment variable for the life of the object and then puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value) : mName(name) {
-    if (qEnvironmentVariableIsSet(name)) mOld = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (mOld)
-      qputenv(mName, *mOld);
-    else
-      qunsetenv(mName);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* mName;
-  std::optional<QByteArray> mOld;
-};
+#include "support/ScopedEnv.h"
 
 class SoundTable : public ::testing::Test {
  protected:
@@ -49,14 +30,14 @@ class SoundTable : public ::testing::Test {
     ASSERT_TRUE(mFolder.isValid());
     ASSERT_TRUE(QDir(mFolder.path()).mkpath(QStringLiteral("Sounds")));
     toolkit::SetProgramFolder(mFolder.path().toStdString());
-    soundSlots.clear();
+    ResetSoundTable();
     ASSERT_TRUE(InitDSound(0));
     SetSoundOn(true);
   }
 
   void TearDown() override {
     ReleaseAllSounds();
-    soundSlots.clear();
+    ResetSoundTable();
     ReportFailedSounds();  // forgets what this test left behind
     audio::CloseDevice();
     SetSoundOn(false);
@@ -154,11 +135,11 @@ class DiskOutput : public SoundTable {
     const uint64_t mixed = audio::MixedFrames();
     MixedOutput out;
     std::ifstream f(mOutputPath, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                     std::istreambuf_iterator<char>());
     out.samples.resize(bytes.size() / 2);
     for (size_t i = 0; i < out.samples.size(); ++i)
-      out.samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                            (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+      out.samples[i] = static_cast<int16_t>(littleendian::Get16(&bytes[2 * i]));
     EXPECT_GE(out.frames(), mixed) << "the device lost mixed frames";
     if (out.frames() >= mixed) {
       const size_t leadIn = out.frames() - mixed;

@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/LittleEndian.h"
 #include "sound/DSound.h"
 #include "sound/Sound.h"
 #include "sound/SoundFixture.h"
@@ -38,18 +39,14 @@ GameWave ReadGameWave(const std::string& name) {
   QFile file(QString::fromStdString(GameSoundPath(name)));
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
   const QByteArray b = file.readAll();
-  auto u32 = [&](qsizetype at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
-    return v;
-  };
+  const auto* bytes = reinterpret_cast<const uint8_t*>(b.constData());
+  auto u32 = [&](qsizetype at) { return littleendian::Get32(bytes + at); };
   for (qsizetype at = 12; at + 8 <= b.size();
        at += 8 + qsizetype(u32(at + 4) + (u32(at + 4) & 1))) {
     if (b.mid(at, 4) != "data") continue;
     const qsizetype end = std::min(b.size(), at + 8 + qsizetype(u32(at + 4)));
     for (qsizetype s = at + 8; s + 1 < end; s += 2)
-      wave.samples.push_back(
-          static_cast<int16_t>(static_cast<uint8_t>(b[s]) | static_cast<uint8_t>(b[s + 1]) << 8));
+      wave.samples.push_back(static_cast<int16_t>(littleendian::Get16(bytes + s)));
     break;
   }
   EXPECT_FALSE(wave.samples.empty()) << name << " holds no samples";

@@ -2,21 +2,19 @@
 // Small .wav files made by the tests themselves: 16-bit PCM with samples the tests can recognise in
 // the mixed output, and damaged variants of them.
 
-#include "platform/audio.h"
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+#include "platform/audio.h"
+
 namespace wavefiles {
 
-inline void putU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-inline void putU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
+using littleendian::Put16;
+using littleendian::Put32;
+
 inline void putTag(std::vector<uint8_t>& out, const char* tag) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
@@ -36,19 +34,19 @@ inline std::vector<uint8_t> WaveBytes(const std::vector<int16_t>& samples,
   std::vector<uint8_t> out;
   out.reserve(44 + dataBytes);
   putTag(out, "RIFF");
-  putU32(out, 4 + 8 + 16 + 8 + dataBytes);
+  Put32(out, 4 + 8 + 16 + 8 + dataBytes);
   putTag(out, "WAVE");
   putTag(out, "fmt ");
-  putU32(out, 16);
-  putU16(out, h.formatTag);
-  putU16(out, h.channels);
-  putU32(out, h.frequency);
-  putU32(out, h.frequency * blockAlign);
-  putU16(out, blockAlign);
-  putU16(out, h.bitsPerSample);
+  Put32(out, 16);
+  Put16(out, h.formatTag);
+  Put16(out, h.channels);
+  Put32(out, h.frequency);
+  Put32(out, h.frequency * blockAlign);
+  Put16(out, blockAlign);
+  Put16(out, h.bitsPerSample);
   putTag(out, "data");
-  putU32(out, dataBytes);
-  for (int16_t s : samples) putU16(out, static_cast<uint16_t>(s));
+  Put32(out, dataBytes);
+  for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
   return out;
 }
 

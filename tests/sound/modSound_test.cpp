@@ -120,7 +120,7 @@ TEST_F(MixedSound, NothingPlayedWhileTheSwitchIsOffIsHeard) {
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 4 * bufferFrames()));
   SetSoundOn(true);  // switching on starts nothing
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 4 * bufferFrames()));
-  EXPECT_EQ(soundSlots[static_cast<size_t>(s.slot())].status, "Stopped") << "not touched";
+  EXPECT_EQ(soundSlots[static_cast<size_t>(s.slot())].status, kSlotLoaded) << "not touched";
   const MixedOutput out = closeAndRead();
   EXPECT_GT(out.frames(), 0u);
   EXPECT_TRUE(out.silentIn(0, out.frames()));
@@ -133,7 +133,7 @@ TEST_F(MixedSound, ASoundStartedBeforeTheSwitchWentOffPlaysOnToItsEnd) {
   SetSoundOn(false);
   StopSnd(s);  // does nothing while off
   PlaySnd(s);  // nor does this: no restart
-  EXPECT_EQ(soundSlots[static_cast<size_t>(s.slot())].status, "playing");
+  EXPECT_EQ(soundSlots[static_cast<size_t>(s.slot())].status, kSlotPlaying);
   ASSERT_TRUE(waitForFrame(played.after + kFrames + 2 * bufferFrames()));
   SetSoundOn(true);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 3 * bufferFrames()));

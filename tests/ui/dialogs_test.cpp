@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "BuildSettings.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
 #include "support/MessageBoxes.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The game's one random source and RandomPercent. Every random draw of the game comes from Rnd().
+// The game's one random generator. Every random draw of the game comes from Rnd().
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +17,3 @@ void ScriptRnd(const std::vector<double>& nextDraws);
 void ClearScriptedRnd();
 // How many draws have been taken since the last call (scripted and generated alike).
 int TakeRndCount();
-
-// r x 100 + 1 as a double, not rounded: 1 <= value < 101.
-double RandomPercent();

@@ -1,4 +1,4 @@
-#include "birds/Constants.h"
+#include "platform/Random.h"
 
 #include <ctime>
 #include <deque>
@@ -59,8 +59,4 @@ int TakeRndCount() {
   const int n = s.draws;
   s.draws = 0;
   return n;
-}
-
-double RandomPercent() {
-  return Rnd() * 100 + 1;
 }
