@@ -107,8 +107,8 @@ TEST_P(MissingPicture, IsReportedAndTheGamePlaysWithoutIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachInTurn, MissingPicture, ::testing::ValuesIn(PictureCases()),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
+                         [](const auto& param) {
+                           std::string name = param.param.file;
                            for (char& ch : name)
                              if (ch == '.') ch = '_';
                            return name;
@@ -136,8 +136,8 @@ TEST_P(MissingSound, IsNamedInOneMessageAndTheGamePlaysWithoutIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachInTurn, MissingSound, ::testing::ValuesIn(kSounds),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& param) {
+                           std::string name = param.param;
                            for (char& ch : name)
                              if (ch == '.') ch = '_';
                            return name;
@@ -251,9 +251,9 @@ std::vector<DamagedPictureCase> DamagedPictureCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedPicture, ::testing::ValuesIn(DamagedPictureCases()),
-                         [](const auto& info) {
-                           std::string name = info.param.file.substr(0, info.param.file.find('.'));
-                           return name + "_" + NameOf(info.param.damage);
+                         [](const auto& param) {
+                           std::string name = param.param.file.substr(0, param.param.file.find('.'));
+                           return name + "_" + NameOf(param.param.damage);
                          });
 
 struct DamagedSoundCase {
@@ -285,9 +285,9 @@ std::vector<DamagedSoundCase> DamagedSoundCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSound, ::testing::ValuesIn(DamagedSoundCases()),
-                         [](const auto& info) {
-                           std::string name = info.param.file.substr(0, info.param.file.find('.'));
-                           return name + "_" + NameOf(info.param.damage);
+                         [](const auto& param) {
+                           std::string name = param.param.file.substr(0, param.param.file.find('.'));
+                           return name + "_" + NameOf(param.param.damage);
                          });
 
 // A RIFF file whose data chunk claims more than the file holds: what is there is played, as
@@ -405,7 +405,7 @@ TEST_P(DamagedScores, AreResetWithTheMessageAndTheNextScoreIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedScores, ::testing::ValuesIn(kScoresDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // --- A folder where scores.dat cannot be written ----------------------------------------------
 
@@ -504,7 +504,7 @@ TEST_P(EnteredName, IsShownAsPlainTextAndComesBackFromTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EnteredName, ::testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace badinput

@@ -362,6 +362,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameByFrame,
                                            FrameCase{"WithTwins", Background::kBuilt, true},
                                            FrameCase{"NoBackground", Background::kMissing, true},
                                            FrameCase{"SmallBackground", Background::kSmall, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

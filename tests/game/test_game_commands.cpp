@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                   18,
                   {67, 64, 61, 58, 55, 52, 49, 46, 43, 40, 37, 34, 31, 28, 25, 22, 20, 20}},
         SpeedCase{"SlowerFrom20", 20, false, 2, {23, 26}}),
-    [](const ::testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SpeedCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GameTest, ToggleSoundSwitchesTheSoundModule) {
   Tick();

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  kPlayed,
                  kUntouched}),
-    [](const ::testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShotCase>& param) { return std::string(param.param.name); });
 
 TEST_F(GameTest, ShotsCountOnlyWhileRunning) {
   StartRunningGame();

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"whollyAbove", 0, -3, kBare}, Placement{"whollyBelow", 0, 6, kBare},
         Placement{"farNegative", -32768, -32768, kBare},
         Placement{"farPositive", 32767, 32767, kBare}),
-    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Placement>& param) { return std::string(param.param.name); });
 
 TEST_F(GameScreenTest, TheLaterSpriteLiesOnTopWhereItsMaskIsBlack) {
   screen.clearBuffer();
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GameScreenLeftover,
                                            Leftover{"MaskMissing", 4, 0, 3, 2},
                                            Leftover{"OverTheTopLeftCorner", 4, 4, -2, -3},
                                            Leftover{"OverTheBottomRightCorner", 4, 4, 6, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GameScreenTest, AFrameRepaintsWhatChangedSinceTheLastShowAndNothingWhenPaused) {
   screen.drawBuffer();  // the whole first frame
@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {{0, 0, 10, 10}}},
         Coalescing{"EmptyOnesAreIgnored", {{0, 0, 0, 5}, {3, 3, 1, 1}}, 0, {{3, 3, 1, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(RectSet, AFullSetStillCoversEveryRectangleAdded) {
   RectSet set;
@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
         Pairing{"NoMaskTwin", true, Twin::kGood, Twin::kNone, false},
         Pairing{"MaskTwinNotTwiceTheSize", true, Twin::kGood, Twin::kWrongSize, false},
         Pairing{"SpriteFailedItsTwinDrawsNothing", false, Twin::kGood, Twin::kGood, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 class DenseBackground : public DenseField, public ::testing::WithParamInterface<bool> {};
 
@@ -601,6 +601,6 @@ TEST_P(DenseBackground, TheBackgroundComesFromItsTwinOnlyAtTwiceItsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DenseBackground, ::testing::Values(true, false),
-                         [](const auto& info) {
-                           return std::string(info.param ? "TwiceTheSize" : "OnePixelTooWide");
+                         [](const auto& param) {
+                           return std::string(param.param ? "TwiceTheSize" : "OnePixelTooWide");
                          });

@@ -140,10 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                       BadFile{"notABitmap",
                               [] {
-                                const std::string t = "GIF89a and some more bytes to read";
-                                return std::vector<uint8_t>(t.begin(), t.end());
+                                const std::string text = "GIF89a and some more bytes to read";
+                                return std::vector<uint8_t>(text.begin(), text.end());
                               }}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadFile>& param) { return std::string(param.param.name); });
 
 TEST_F(MemoryDCTest, AFailedObjectTriesAgainOnTheNextLoad) {
   MemoryDC picture;
@@ -244,4 +244,4 @@ INSTANTIATE_TEST_SUITE_P(
                       TwinLoad{"AtTwoAMissingTwinIsTriedOnce", 2, 0, 0, true, 1, false},
                       TwinLoad{"AtTwoATwinOfAnotherSizeIsDropped", 2, 6, 5, true, 1, false},
                       TwinLoad{"AFailedPictureTriesNoTwin", 2, 6, 4, false, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
