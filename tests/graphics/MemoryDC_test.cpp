@@ -9,6 +9,7 @@
 
 #include "platform/BmpBytes.h"
 #include "platform/gdi.h"
+#include "support/HandleCheck.h"
 #include "support/MessageBoxes.h"
 
 namespace {
@@ -25,14 +26,6 @@ std::vector<uint32_t> gradient(int width, int height) {
 // Counts what a test creates and checks it gives everything back.
 class MemoryDCTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dcs = gdi::LiveDCs();
-    bitmaps = gdi::LiveBitmaps();
-  }
-  void TearDown() override {
-    EXPECT_EQ(gdi::LiveDCs(), dcs);
-    EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
-  }
   std::string file(const std::string& name) const {
     return QDir(dir.path()).filePath(QString::fromStdString(name)).toStdString();
   }
@@ -42,9 +35,12 @@ class MemoryDCTest : public ::testing::Test {
     return p;
   }
 
+  // First, so that it compares after everything else the test made has gone.
+  HandleCheck handles;
   QTemporaryDir dir;
   MessageBoxes messages;
-  int dcs = 0, bitmaps = 0;
+  const int dcs = handles.dcs();
+  const int bitmaps = handles.bitmaps();
 };
 
 TEST_F(MemoryDCTest, ANewObjectHoldsNothingAndItsEndDeletesNothing) {
