@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the game's pictures and sounds into a program folder:
 //   generate_assets OUTDIR                    Graphics/ and Sounds/ under OUTDIR
 //   generate_assets --contact-sheet OUT.png   one PNG of every picture, to look at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the game's benchmarks share: a QApplication that needs neither a display nor a sound
 // device, and a program folder of their own with the built pictures and sounds linked in (so that

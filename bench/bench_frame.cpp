@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole frame of the play field against a plain memory copy of the same bytes, and showing the
 // frame against composing it.
 //

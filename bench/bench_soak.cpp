@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game played for a long time at its fastest speed, every flying bird shot at the centre of its
 // hit box at every tick, so that the game is never lost. Ticks run back to back (faster than the
 // timer would deliver them), with the event loop given its turn after each one, as between two
@@ -33,12 +34,12 @@
 
 #include "BenchSupport.h"
 #include "birds/clsBird.h"
+#include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
-#include "game/frmBirds_Main.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A shot's sound reaching the mixer: the time from PlaySnd to the end of the first mixed buffer
 // that holds the sound, seen by the mixer's post-mix hook, against the length of one buffer
 // ("ratio" = latency / buffer length). A second case measures PlaySnd's own cost, which must not

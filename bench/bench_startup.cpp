@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up as a player gets it: the game, exec'd from a copy of its program folder on an X server
 // of the benchmark's own, against the bare reference window (bare_window), each in a process of
 // its own, the two alternating so that both see the same machine. Two cases: from exec to the

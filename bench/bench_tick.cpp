@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One tick of the game against the tick's own length (20 ms, the fastest speed). Each case is one
 // BENCHMARK function reporting the user counter "ratio" = time of one tick's work / 20 ms: the
 // birds alone, and a whole running tick of the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How evenly the game timer ticks at its fastest speed, against a bare precise QTimer in the same
 // process under the same load: the game runs with ten birds on the field and its real timer
 // delivers the ticks through the event loop; then a QTimer of the same kind with nothing connected
@@ -20,10 +21,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/toolkit.h"
 #include "ui/Forms.h"
-#include "game/frmBirds_Main.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes read as scores.dat must never crash the reader or break what
 // the self-check asserts.
 

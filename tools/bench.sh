@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every benchmark once and prints each case's figures, ratio first. Not part of
 # the tests. Pass --benchmark_* flags to forward them to every program. bench_startup and
 # bench_memory start Xvfb themselves and run the real program on it.

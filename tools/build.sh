@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds the game, its pictures and sounds, the tests and the benchmarks.
 # BUILD_DIR (default build) and extra CMake arguments may be given.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up what is missing, builds the game alone (Release, no tests, no benchmarks) in build-play/,
 # and starts it. Extra arguments go to the game (--seed N).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that are missing: "play" what building and running the game needs,
 # "test" that and what the tests, the benchmarks and .ci/run need, "package" that and what
 # cpack -G DEB needs. Without root or sudo it says what to run instead.

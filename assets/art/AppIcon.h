@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's icon for the game: the Quelpy bird in colour, for the launcher and the menus.
 

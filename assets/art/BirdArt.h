@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Quelpy bird, drawn from curves: one left-facing bird in five wing poses that the sprites,
 // the window silhouettes and the icon all share, so every picture shows the same bird.

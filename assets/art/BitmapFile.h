@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two picture file formats the game reads, written byte by byte: .bmp (24 bits per pixel,
 // uncompressed, rows bottom-up and padded to four bytes) and .ico (32-bit images with alpha, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures of the play field: the background, the title, the birds in their five wing poses
 // both ways, the five-stage explosion and the crosshair pointer.

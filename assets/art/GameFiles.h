@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every picture and sound file of the game, written into a program folder at the names the game
 // loads them by (Graphics/..., Sounds/..., exact case), and the contact sheet of all pictures.

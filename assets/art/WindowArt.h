@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures that the game's windows hold, drawn from code: the toolbar glyphs, the window icon,
 // the birds beside HIGH SCORES, FIN and QUIT, the maker's logo, the pointing hand and the back

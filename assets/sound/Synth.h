@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game's sounds, synthesised: the gun (shot, reload, empty click), seven bird calls and four
 // explosions, as 16-bit stereo PCM at 22050 Hz. Noise comes from fixed seeds, so every build

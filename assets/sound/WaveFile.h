@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The RIFF wave format, written byte by byte: a 16-byte PCM "fmt " chunk and one "data" chunk,
 // every number little-endian.

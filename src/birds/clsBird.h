@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One bird of the shooting gallery: it enters from beyond a side edge, flies a slightly random
 // path turned back at fixed bounds, flaps, calls now and then, and explodes when shot.

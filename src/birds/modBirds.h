@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures and sounds that every bird shares, loaded once by LoadBirds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The play-field compositor: the background is copied into the hidden back buffer, sprites are
 // drawn onto it through their masks, and the finished frame is copied onto the visible field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One picture loaded from a bitmap file into a memory device context, with the size at which the
 // game draws it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Little-endian numbers, as the game's file formats store them (.bmp, .ico, .wav and scores.dat):
 // appended to a byte buffer, or read from bytes whose bounds the caller has checked.

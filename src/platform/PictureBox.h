@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture box: a framed widget that owns a drawing surface (a device context with a bitmap) and
 // shows it. The visible play field paints its surface; a hidden box keeps its surface as a

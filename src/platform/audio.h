@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our stand-in for the sound platform, over SDL2_mixer: one process-wide output device with a
 // small buffer, sounds loaded from .wav files into chunks, and numbered mixer channels that each

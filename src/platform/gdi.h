@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our stand-in for the platform's device contexts and block transfers: 32-bit pixel surfaces in
 // memory, addressed through small integer handles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Toolkit glue: the program's title and the message box, and the program's folder
 // (ProgramFolder.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of scores.dat: per slot a 16-bit length, that many name bytes and a 32-bit score,
 // eleven slots, then a 32-bit checksum; every number little-endian, no header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The score file reader's self-check over arbitrary bytes: the entry of the fuzz target, also run
 // by the tests over a fixed set of damaged files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The high-score window: the table of the ten best scores, kept in scores.dat, and the entry of
 // a finished game's score with the player's name. Shown modally with exec() and only ever hidden.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sound table: numbered slots, each holding one sound loaded from a wave file, played and
 // stopped by number on the sound device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One sound effect of the game: owns one slot of the sound table.
 
@@ -5,7 +6,7 @@
 #include <string>
 
 class Sound {
-public:
+ public:
   // name is below the program's folder and begins with a backslash ("\Sounds\GUN_Fire.wav").
   void load(const std::string& name);
   void play();
@@ -13,6 +14,6 @@ public:
 
   int16_t slot() const { return mSlot; }
 
-private:
+ private:
   int16_t mSlot = 0;
 };

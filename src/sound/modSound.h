@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The global sound switch: every sound of the game is played and stopped through PlaySnd and
 // StopSnd, which do nothing while the switch is off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game's secondary windows: each is created on first use and afterwards only hidden and shown
 // again, for the life of the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the game's window layouts. Layouts are designed in twips (1/1440 inch); the
 // screen's logical DPI turns them into pixels, each value rounded to the nearest pixel with halves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The layout of the game's main window: menus, toolbar, gauges, the play field with its hidden
 // back buffer, the status bar and the game timer. The window with its event handlers,

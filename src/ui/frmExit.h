@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window that asks whether the player really wants to leave: "Yes!" ends the program at once,
 // "No!" (or Escape, or the close box) goes back to the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window that tells the player the birds have won; its Close button offers the score to the
 // high-score table and shows the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The information window: the maker's logo (a link to the maker's web page), the title, the
 // mission, the credits, the contact mail address (a mail link) and the version.

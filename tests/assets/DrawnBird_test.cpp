@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bird drawn the way the game draws it: through GameScreen, mask with AND and picture with OR,
 // over the background, from the generated files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file writers byte by byte, the wave reader on damaged input, and what the generator does
 // when it cannot write.
 

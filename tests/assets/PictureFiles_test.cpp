@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated pictures in the program folder: names, formats, sizes, the mask convention, the
 // hit box, the mirror, the animation, the pointer and the pictures drawn at twice the size.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated sounds in the program folder: the wave format the sound table describes, loud but
 // unclipped, starting at once, short, and each one its own.
 

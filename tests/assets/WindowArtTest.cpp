@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures the windows hold: sizes, the two-colour rules of glyphs, icon and pointer, and the
 // transparent backgrounds of the dialog birds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test helpers for the birds: a private program folder with small generated pictures and sounds,
 // the sound table started once, and which of the birds' sounds were played.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built game in a real X server with a damaged program folder: a bird picture, a bird call and
 the pointer picture missing, and a scores.dat whose checksum is wrong. Every fault shows its own
 message box, which waits for OK while the program stays alive; then the game plays, the damaged

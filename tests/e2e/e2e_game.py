@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The whole game in a real X server: start it in a fresh folder, see the title, press Go on the
 toolbar, shoot a bird, lose the game, enter a name, leave; check scores.dat byte for byte, start
 again and find the name in the high-score window; check that the mixed sound holds the shot.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """cmake --install into a temporary prefix, then the installed game: exactly the files a player
 gets are installed and listed in the install manifest (so the README's uninstall removes them
 all), the desktop entry and metainfo validate and carry the build's application id, the manual

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A game started as main() starts it, from a copy of the built program folder that a test may
 // damage first: the messages caught, every dialog answered (the name box typed into and accepted,

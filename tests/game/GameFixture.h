@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A loaded game for the tests: a program folder of its own (the built pictures and sounds linked
 // in, minus any a test leaves out, and room for scores.dat), the main window after start-up, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input tried on purpose against the whole game: every picture and sound missing in turn,
 // damaged pictures and sounds, a damaged and a truncated scores.dat, a folder where scores.dat
 // cannot be written, and names with markup or letters outside Windows-1252. Each time the game
@@ -252,7 +253,8 @@ std::vector<DamagedPictureCase> DamagedPictureCases() {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedPicture, ::testing::ValuesIn(DamagedPictureCases()),
                          [](const auto& param) {
-                           std::string name = param.param.file.substr(0, param.param.file.find('.'));
+                           std::string name =
+                               param.param.file.substr(0, param.param.file.find('.'));
                            return name + "_" + NameOf(param.param.damage);
                          });
 
@@ -286,7 +288,8 @@ std::vector<DamagedSoundCase> DamagedSoundCases() {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSound, ::testing::ValuesIn(DamagedSoundCases()),
                          [](const auto& param) {
-                           std::string name = param.param.file.substr(0, param.param.file.find('.'));
+                           std::string name =
+                               param.param.file.substr(0, param.param.file.find('.'));
                            return name + "_" + NameOf(param.param.damage);
                          });
 

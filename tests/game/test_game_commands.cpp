@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the menus and the toolbar in each game state, the pointers, the speed limits
 // and the close request.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shooting: the gun, the birds asked, points and bullets, and the mouse presses that make shots.
 
 #include <QMouseEvent>

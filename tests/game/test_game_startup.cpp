@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the end of the program: what Form_Load leaves behind, the seed, and the pictures
 // and sound device that may be missing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game tick: the 5th- and 30th-tick rules, the arrival chance, the frames of each state, and
 // the loss of a game with its windows opened inside the tick.
 
@@ -58,7 +59,8 @@ TEST_F(GameTest, FifthAndThirtiethTickRulesKeepTheirPhaseAcrossAGameStart) {
   EXPECT_EQ(score, 0);
   Tick();  // 20: counted from the program's start, not the game's
   EXPECT_EQ(score, 1);
-  EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("0")) << "the refresh runs before the frame";
+  EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("0"))
+      << "the refresh runs before the frame";
   Tick(9);  // 29
   EXPECT_EQ(bullets, 7);
   EXPECT_EQ(StatusOf(*modGame::sndCock), kSlotLoaded);

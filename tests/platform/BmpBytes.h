@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builds .bmp files byte by byte, so that loader tests control every header field (and can lie in
 // any of them). Pixel grids are given top row first as 0xRRGGBB.

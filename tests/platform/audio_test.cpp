@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio layer alone: the device it opens, the post-mix hook, loading errors as values, and
 // chunks and channels that misbehave nowhere.
+
+#include "platform/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
 #include "sound/WaveFiles.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names are Windows-1252 bytes in the file and Unicode on screen.
 
 #include "scores/Cp1252.h"

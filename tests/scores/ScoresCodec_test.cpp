@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes of scores.dat: the layout, the checksum and reading damaged files.
 
 #include "scores/ScoresCodec.h"

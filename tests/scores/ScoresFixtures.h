@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Byte-exact score files built by hand, and a fixture that gives every test its own program
 // folder and its own user data folder.

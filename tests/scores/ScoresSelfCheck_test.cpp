@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz target's entry, run over a fixed set of damaged files.
 
 #include "scores/ScoresSelfCheck.h"

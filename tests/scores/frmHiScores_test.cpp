@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-score window: loading and saving scores.dat, the sort, the reset, the entry of a new
 // score with its name box, and the window itself.
 

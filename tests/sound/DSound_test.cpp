@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound table's slot numbering and statuses, sounds that cannot be loaded, and a sound device
 // that cannot be opened.
 
+#include "sound/DSound.h"
+
 #include <gtest/gtest.h>
 
-#include "sound/DSound.h"
 #include "sound/Sound.h"
 #include "sound/SoundFixture.h"
 #include "sound/WaveFiles.h"

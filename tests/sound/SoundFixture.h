@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program folder of its own with a Sounds folder, the sound table started on the device, and
 // everything put back afterwards. DiskOutput runs the device on SDL's disk driver, which writes the

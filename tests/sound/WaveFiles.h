@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small .wav files made by the tests themselves: 16-bit PCM with samples the tests can recognise in
 // the mixed output, and damaged variants of them.

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sound device really receives when the game plays and stops its sounds, read back from
 // the file that SDL's disk driver writes the mixed stream to.
+
+#include "sound/modSound.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +10,6 @@
 #include "sound/Sound.h"
 #include "sound/SoundFixture.h"
 #include "sound/WaveFiles.h"
-#include "sound/modSound.h"
 
 namespace {
 

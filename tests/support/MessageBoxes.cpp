@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MessageBoxes.h"
 
 MessageBoxes::MessageBoxes() {
@@ -6,7 +7,9 @@ MessageBoxes::MessageBoxes() {
   });
 }
 
-MessageBoxes::~MessageBoxes() { toolkit::SetMsgBoxHook({}); }
+MessageBoxes::~MessageBoxes() {
+  toolkit::SetMsgBoxHook({});
+}
 
 int MessageBoxes::count(const QString& text) const {
   int n = 0;

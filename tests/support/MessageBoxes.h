@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Catches the game's message boxes while it lives, so a test can read them without a modal loop.
 
@@ -13,7 +14,7 @@ struct CaughtMessage {
 };
 
 class MessageBoxes {
-public:
+ public:
   MessageBoxes();
   ~MessageBoxes();
   MessageBoxes(const MessageBoxes&) = delete;
@@ -23,6 +24,6 @@ public:
   int count(const QString& text) const;
   void clear() { mCaught.clear(); }
 
-private:
+ private:
   std::vector<CaughtMessage> mCaught;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game-over, exit and info windows: their layouts in twips, their keys, their close boxes and
 // what their buttons and links do.
 

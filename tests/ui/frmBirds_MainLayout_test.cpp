@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout under the offscreen platform, with no game behind it (so that a click
 // runs no command): the play field, the toolbar's fourteen positions, the menus, the gauges and
 // the status bar.
