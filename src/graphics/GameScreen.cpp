@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "graphics/GameScreen.h"
 
+#include <QRegion>
 #include <cmath>
 
 #include "platform/PictureBox.h"
@@ -11,10 +12,11 @@ namespace {
 // From this device pixel ratio on, the field is composed at twice the density.
 constexpr qreal kDenseRatio = 1.5;
 
-// The window system repaints each rectangle of a region on its own, at a cost of about this many
-// pixels' worth each: a frame is shown in one or two rectangles, two only when they spare more.
-constexpr int kMostRepaintRects = 2;
-constexpr int64_t kRepaintOverheadPixels = 40000;
+// A frame goes to the window in one repaint of a region, whose every rectangle costs a clip, a
+// copy into the backing store and a transfer to the X server: about this many pixels' worth each
+// (measured in a real window). Rectangles are joined while joining wastes less than that.
+constexpr int kMostRepaintRects = 16;
+constexpr int64_t kRepaintOverheadPixels = 3000;
 
 // Halves go to the even neighbour, as every position of the game does.
 int16_t roundHalfEven(double value) {
@@ -81,12 +83,15 @@ void GameScreen::drawBuffer() {
     mChanged.add(fieldRect(0, 0, mWidth, mHeight));
   }
   mChanged.coalesce(kMostRepaintRects, kRepaintOverheadPixels);
-  for (const QRect& area : mChanged)
+  // The region holds the same pixels in rectangles that do not overlap: none is copied twice.
+  QRegion changed;
+  for (const QRect& area : mChanged) changed += area;
+  for (const QRect& area : changed)
     gdi::BitBlt(mFront->hDC(), mDensity * area.x(), mDensity * area.y(), mDensity * area.width(),
                 mDensity * area.height(), mBuffer->hDC(), mDensity * area.x(), mDensity * area.y(),
                 gdi::SRCCOPY);
-  // A widget shows its pixels only from its paint event: repaint what changed now.
-  for (const QRect& area : mChanged) mFront->Refresh(area);
+  // A widget shows its pixels only from its paint event: repaint what changed now, in one go.
+  mFront->Refresh(changed);
   mRepainted = mChanged;
   mChanged.clear();
 }

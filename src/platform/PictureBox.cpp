@@ -79,9 +79,9 @@ void PictureBox::Refresh() {
   repaint(contentsRect());
 }
 
-void PictureBox::Refresh(const QRect& area) {
+void PictureBox::Refresh(const QRegion& area) {
   const QRect inner = contentsRect();
-  const QRect shown = area.translated(inner.topLeft()) & inner;
+  const QRegion shown = area.translated(inner.topLeft()) & inner;
   if (!shown.isEmpty()) repaint(shown);
 }
 
@@ -168,37 +168,44 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 void PictureBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect inner = contentsRect();
-  // Only what the event asks for is painted: a frame's repaint covers just what it changed.
-  const QRect dirty = event->rect() & inner;
   const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
   const int shownWidth = surface ? surface->width / mDensity : 0;
   const int shownHeight = surface ? surface->height / mDensity : 0;
-  const QRect picture = QRect(inner.topLeft(), QSize(shownWidth, shownHeight)) & dirty;
-  if (!picture.isEmpty()) {
-    // The view wraps the surface's pixels; it is rebuilt only when the surface itself changes.
-    const auto* bits = reinterpret_cast<const uchar*>(surface->pixels.data());
-    if (mView.isNull() || mView.constBits() != bits || mView.width() != surface->width ||
-        mView.height() != surface->height) {
-      mView =
-          QImage(bits, surface->width, surface->height, surface->width * 4, QImage::Format_RGB32);
-      mView.setDevicePixelRatio(mDensity);
-    }
-    const QRect source(
-        QPoint(picture.left() - inner.left(), picture.top() - inner.top()) * mDensity,
-        picture.size() * mDensity);
-    painter.drawImage(picture, mView, source);
-  }
+  const QRect pictureArea(inner.topLeft(), QSize(shownWidth, shownHeight));
   const QColor fill = palette().color(QPalette::Window);
-  if (shownWidth < inner.width())
-    painter.fillRect(
-        QRect(inner.left() + shownWidth, inner.top(), inner.width() - shownWidth, inner.height()) &
-            dirty,
-        fill);
-  if (shownHeight < inner.height())
-    painter.fillRect(QRect(inner.left(), inner.top() + shownHeight,
-                           std::min(shownWidth, inner.width()), inner.height() - shownHeight) &
-                         dirty,
-                     fill);
+  // Only what the event asks for is painted, one rectangle at a time: a rectangle's own clip lets
+  // the picture go as a plain copy, where the whole region as the clip would blend it pixel by
+  // pixel.
+  for (const QRect& dirty : event->region()) {
+    const QRect area = dirty & inner;
+    if (area.isEmpty()) continue;
+    painter.setClipRect(area);
+    const QRect picture = pictureArea & area;
+    if (!picture.isEmpty()) {
+      // The view wraps the surface's pixels; it is rebuilt only when the surface itself changes.
+      const auto* bits = reinterpret_cast<const uchar*>(surface->pixels.data());
+      if (mView.isNull() || mView.constBits() != bits || mView.width() != surface->width ||
+          mView.height() != surface->height) {
+        mView =
+            QImage(bits, surface->width, surface->height, surface->width * 4, QImage::Format_RGB32);
+        mView.setDevicePixelRatio(mDensity);
+      }
+      const QRect source(
+          QPoint(picture.left() - inner.left(), picture.top() - inner.top()) * mDensity,
+          picture.size() * mDensity);
+      painter.drawImage(picture, mView, source);
+    }
+    if (shownWidth < inner.width())
+      painter.fillRect(QRect(inner.left() + shownWidth, inner.top(), inner.width() - shownWidth,
+                             inner.height()) &
+                           area,
+                       fill);
+    if (shownHeight < inner.height())
+      painter.fillRect(QRect(inner.left(), inner.top() + shownHeight,
+                             std::min(shownWidth, inner.width()), inner.height() - shownHeight) &
+                           area,
+                       fill);
+  }
   painter.end();
   if (!inner.contains(event->rect())) QFrame::paintEvent(event);  // the border
 }

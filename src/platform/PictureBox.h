@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <string>
 
 #include "platform/gdi.h"
@@ -42,8 +43,9 @@ class PictureBox : public QFrame {
 
   // Shows what was drawn into the surface at once (a synchronous repaint).
   void Refresh();
-  // The same for one rectangle of the inner area, in the box's pixels.
-  void Refresh(const QRect& area);
+  // The same for part of the inner area, in the box's pixels: one repaint, however many
+  // rectangles the region holds.
+  void Refresh(const QRegion& area);
 
   // The custom pointer from an .ico file, its hot spot at the centre of the image: at a device
   // pixel ratio of 1.5 or more the file's image of twice the first one's size when it holds one,

@@ -102,6 +102,52 @@ TEST_F(PictureBoxTest, PaintsItsSurfaceInsideTheBorder) {
   gdi::DeleteObject(dot);
 }
 
+// A repaint of a region paints every one of its rectangles from the surface and nothing else.
+struct RegionPaint {
+  const char* name;
+  std::vector<QRect> rects;  // in the box's inner pixels
+};
+
+class PictureBoxRegion : public PictureBoxTest,
+                         public ::testing::WithParamInterface<RegionPaint> {};
+
+TEST_P(PictureBoxRegion, PaintsEachRectangleOfTheRegionAndNothingElse) {
+  PictureBox box;
+  ASSERT_TRUE(box.loadPicture(picture("p.bmp", 6, 4)));
+  box.setFixedSize(6 + 4 + 3, 4 + 4 + 2);  // the surface grows over the larger inner area
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  const QRect inner = box.contentsRect();
+  QRegion region;
+  for (const QRect& r : GetParam().rects) region += r.translated(inner.topLeft());
+  constexpr QRgb kUntouched = 0xFF13579Bu;
+  QImage target(box.size(), QImage::Format_RGB32);
+  target.fill(kUntouched);
+  // Painted as the window system would, at the widget's own coordinates.
+  box.render(&target, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+  const gdi::Surface* surface = gdi::SurfaceOf(box.hDC());
+  ASSERT_GE(surface->width, inner.width());
+  for (int y = 0; y < inner.height(); ++y) {
+    for (int x = 0; x < inner.width(); ++x) {
+      const QPoint at = inner.topLeft() + QPoint(x, y);
+      const QRgb expected = region.contains(at)
+                                ? surface->pixels[static_cast<size_t>(y * surface->width + x)]
+                                : kUntouched;
+      ASSERT_EQ(target.pixel(at), expected) << "at " << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureBoxRegion,
+    ::testing::Values(RegionPaint{"OneRectangle", {QRect(1, 1, 3, 2)}},
+                      RegionPaint{"TwoApart", {QRect(0, 0, 2, 2), QRect(4, 2, 2, 2)}},
+                      RegionPaint{"TwoOverlapping", {QRect(0, 0, 3, 3), QRect(2, 1, 3, 3)}},
+                      RegionPaint{"ThreeInBands",
+                                  {QRect(0, 0, 2, 1), QRect(5, 3, 4, 3), QRect(1, 5, 2, 1)}},
+                      RegionPaint{"TheWholeInside", {QRect(0, 0, 9, 6)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PictureBoxTest, AHiddenBoxKeepsWhatIsDrawnIntoIt) {
   PictureBox box;
   box.hide();
