@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "birds/clsBird.h"
 #include "birds/modBirds.h"
+#include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
@@ -25,7 +26,6 @@
 #include "sound/DSound.h"
 #include "sound/modSound.h"
 #include "ui/Forms.h"
-#include "game/frmBirds_Main.h"
 
 namespace {
 
