@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegionPaint{"ThreeInBands",
                                   {QRect(0, 0, 2, 1), QRect(5, 3, 4, 3), QRect(1, 5, 2, 1)}},
                       RegionPaint{"TheWholeInside", {QRect(0, 0, 9, 6)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PictureBoxTest, AHiddenBoxKeepsWhatIsDrawnIntoIt) {
   PictureBox box;
