@@ -547,22 +547,18 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels) {
   return addBitmap(std::move(surface));
 }
 
-int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop) {
-  Bitmap* toBitmap = selectedBitmap(dst);
-  Bitmap* fromBitmap = selectedBitmap(src);
-  if (!toBitmap || !fromBitmap) return 0;
-  if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
-  // The destination first: once it has pixels of its own, a source that shared them no longer
-  // looks like the same surface.
-  Surface* to = &ownSurface(*toBitmap);
-  const MonoSurface* mono = fromBitmap->mono.get();
-  const Surface* from = mono ? nullptr : fromBitmap->full.get();
-  const int fromWidth = mono ? mono->width : from->width;
-  const int fromHeight = mono ? mono->height : from->height;
+namespace {
 
-  // Clip in 64 bits so that no position or size can overflow. What is cut off at a negative
-  // position on one side moves the origin on the other side by as much.
-  int64_t dx = x, dy = y, ox = sx, oy = sy, w = width, h = height;
+// A transfer's block after clipping: where it lands, where it is read from, and its size.
+struct Transfer {
+  int64_t dx, dy, ox, oy, w, h;
+};
+
+// Clips a transfer against both surfaces, in 64 bits so that no position or size can overflow.
+// What is cut off at a negative position on one side moves the origin on the other side by as
+// much. A width or height of 0 or less means nothing is left to draw.
+Transfer clipTransfer(int64_t dx, int64_t dy, int64_t w, int64_t h, int64_t ox, int64_t oy,
+                      int64_t toWidth, int64_t toHeight, int64_t fromWidth, int64_t fromHeight) {
   if (dx < 0) {
     ox -= dx;
     w += dx;
@@ -583,9 +579,30 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
     h += oy;
     oy = 0;
   }
-  w = std::min({w, int64_t{to->width} - dx, int64_t{fromWidth} - ox});
-  h = std::min({h, int64_t{to->height} - dy, int64_t{fromHeight} - oy});
-  if (w <= 0 || h <= 0) return 1;
+  w = std::min({w, toWidth - dx, fromWidth - ox});
+  h = std::min({h, toHeight - dy, fromHeight - oy});
+  return {dx, dy, ox, oy, w, h};
+}
+
+}  // namespace
+
+int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop) {
+  Bitmap* toBitmap = selectedBitmap(dst);
+  Bitmap* fromBitmap = selectedBitmap(src);
+  if (!toBitmap || !fromBitmap) return 0;
+  if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
+  // The destination first: once it has pixels of its own, a source that shared them no longer
+  // looks like the same surface.
+  Surface* to = &ownSurface(*toBitmap);
+  const MonoSurface* mono = fromBitmap->mono.get();
+  const Surface* from = mono ? nullptr : fromBitmap->full.get();
+  const int fromWidth = mono ? mono->width : from->width;
+  const int fromHeight = mono ? mono->height : from->height;
+
+  const Transfer t =
+      clipTransfer(x, y, width, height, sx, sy, to->width, to->height, fromWidth, fromHeight);
+  if (t.w <= 0 || t.h <= 0) return 1;
+  const int64_t dx = t.dx, dy = t.dy, ox = t.ox, oy = t.oy, w = t.w, h = t.h;
 
   const int n = static_cast<int>(w);
   const int rows = static_cast<int>(h);
@@ -639,31 +656,11 @@ int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx,
   const Surface* from = SurfaceOf(src);
   if (!to || !from || to == from) return 0;
   if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
-  int64_t dx = x, dy = y, ox = sx, oy = sy, w = width, h = height;
   // Clipped as BitBlt clips, against the doubled source's size.
-  if (dx < 0) {
-    ox -= dx;
-    w += dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    oy -= dy;
-    h += dy;
-    dy = 0;
-  }
-  if (ox < 0) {
-    dx -= ox;
-    w += ox;
-    ox = 0;
-  }
-  if (oy < 0) {
-    dy -= oy;
-    h += oy;
-    oy = 0;
-  }
-  w = std::min({w, int64_t{to->width} - dx, 2 * int64_t{from->width} - ox});
-  h = std::min({h, int64_t{to->height} - dy, 2 * int64_t{from->height} - oy});
-  if (w <= 0 || h <= 0) return 1;
+  const Transfer t = clipTransfer(x, y, width, height, sx, sy, to->width, to->height,
+                                  2 * int64_t{from->width}, 2 * int64_t{from->height});
+  if (t.w <= 0 || t.h <= 0) return 1;
+  const int64_t dx = t.dx, dy = t.dy, ox = t.ox, oy = t.oy, w = t.w, h = t.h;
   for (int64_t r = 0; r < h; ++r) {
     uint32_t* out = to->pixels.data() + (dy + r) * to->width + dx;
     const uint32_t* in = from->pixels.data() + (oy + r) / 2 * from->width;
