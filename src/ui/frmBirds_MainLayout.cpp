@@ -305,6 +305,10 @@ void frmBirds_MainLayout::ShowGauges(int speed, int birds, int bullets) {
 }
 
 void frmBirds_MainLayout::ShowScore(const QString& text) {
+  // Once shown, the panel keeps the size the window gave it: a new text then repaints the panel
+  // alone, instead of asking the status bar to lay out and repaint itself whole at every score.
+  if (StatusPanel2->isVisible() && StatusPanel2->minimumSize() != StatusPanel2->maximumSize())
+    StatusPanel2->setFixedSize(StatusPanel2->size());
   StatusPanel2->setText(text);
 }
 

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -391,6 +393,47 @@ TEST_F(MainWindowTest, LabelsAndStatusPanelsHaveTheirTextsAndFonts) {
   EXPECT_TRUE(controls().StatusPanel1->isVisible());
   EXPECT_TRUE(controls().StatusPanel2->isVisible());
   EXPECT_LT(inWindow(controls().StatusPanel1).left(), inWindow(controls().StatusPanel2).left());
+}
+
+// Collects what a widget is asked to repaint.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+TEST_F(MainWindowTest, ANewScoreRepaintsItsPanelAloneAndMovesNothing) {
+  showWindow();
+  QLabel* panel = controls().StatusPanel2;
+  const QRect first = inWindow(panel);
+  // The first score after showing keeps the panel at the size the window gave it.
+  form->ShowScore(QStringLiteral("0"));
+  QTest::qWait(50);
+  const QRect label = inWindow(controls().StatusPanel1);
+  QStatusBar* statusBar = form->statusBar();
+  PaintRecorder bar(statusBar);
+  PaintRecorder score(panel);
+  for (const char* text : {"5", "10", "1234567890", "2147483647"}) {
+    SCOPED_TRACE(text);
+    form->ShowScore(QString::fromLatin1(text));
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), QString::fromLatin1(text));
+    EXPECT_EQ(inWindow(panel), first);
+    EXPECT_EQ(inWindow(controls().StatusPanel1), label);
+    EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(panel->text()),
+              panel->contentsRect().width())
+        << "the largest score is shown whole";
+  }
+  EXPECT_FALSE(score.painted.isEmpty()) << "the panel shows each new score";
+  // The bar paints only the background behind the panel, never the rest of itself.
+  const QRect behindPanel(panel->mapTo(statusBar, QPoint(0, 0)), panel->size());
+  EXPECT_TRUE(bar.painted.subtracted(behindPanel).isEmpty()) << "the bar was repainted whole";
 }
 
 // The designed twips worked out by hand at the offscreen platform's 96 dots per inch (15 twips
