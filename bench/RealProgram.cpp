@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BarePicture.h"
 #include "platform/gdi.h"
 #include "scores/ScoresCodec.h"
 
@@ -438,6 +439,17 @@ GameFolderCopy::~GameFolderCopy() {
 std::string GameFolderCopy::program() const {
   return (std::filesystem::path(mPath) / std::filesystem::path(QUELPY_GAME_EXE).filename())
       .string();
+}
+
+StartingPoint::StartingPoint() {
+  if (!error().empty()) return;
+  title = TitleFramePattern(folder.path());
+  bare = BarePicturePattern();
+}
+
+std::string StartingPoint::error() const {
+  if (!server.error().empty()) return server.error();
+  return folder.path().empty() ? "could not copy the program folder" : "";
 }
 
 double Median(std::vector<double> values) {

@@ -103,4 +103,17 @@ class GameFolderCopy {
   std::string mPath;
 };
 
+// What the game and the bare window need to start as a player starts them: a private X server, a
+// copy of the program folder, and the pixels that tell each one's first frame.
+struct StartingPoint {
+  StartingPoint();
+  // Empty when both programs can be started; otherwise why they cannot.
+  std::string error() const;
+
+  PrivateXServer server;
+  GameFolderCopy folder;
+  PixelPattern title;  // the game's title frame
+  PixelPattern bare;   // the bare window's picture
+};
+
 double Median(std::vector<double> values);

@@ -37,15 +37,12 @@ double PeakMiB(const PrivateXServer& server, const std::string& program, const s
 }
 
 void BM_PeakResidentMemory(benchmark::State& state) {
-  PrivateXServer server;
-  GameFolderCopy folder;
-  if (!server.error().empty() || folder.path().empty()) {
-    state.SkipWithError(server.error().empty() ? "could not copy the program folder"
-                                               : server.error().c_str());
+  const StartingPoint start;
+  if (const std::string why = start.error(); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  const PixelPattern title = TitleFramePattern(folder.path());
-  const PixelPattern bare = BarePicturePattern();
+  const auto& [server, folder, title, bare] = start;
   std::vector<double> game, reference;
   std::string error;
   for (auto _ : state) {

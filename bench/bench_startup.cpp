@@ -36,15 +36,12 @@ double TimeOneStart(const PrivateXServer& server, const std::string& program,
 }
 
 void Measure(benchmark::State& state, Until until) {
-  PrivateXServer server;
-  GameFolderCopy folder;
-  if (!server.error().empty() || folder.path().empty()) {
-    state.SkipWithError(server.error().empty() ? "could not copy the program folder"
-                                               : server.error().c_str());
+  const StartingPoint start;
+  if (const std::string why = start.error(); !why.empty()) {
+    state.SkipWithError(why.c_str());
     return;
   }
-  const PixelPattern title = TitleFramePattern(folder.path());
-  const PixelPattern bare = BarePicturePattern();
+  const auto& [server, folder, title, bare] = start;
   const std::string bareProgram = QUELPY_BARE_WINDOW_EXE;
   std::vector<double> game, reference;
   std::string error;
