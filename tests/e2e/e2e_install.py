@@ -21,28 +21,17 @@ import tempfile
 import e2e_game
 from e2e_game import Screen, Sprites, fail, leave, log, start_game
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from installed_files import installed_files  # noqa: E402
+
 
 def files_under(root):
     return {os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs}
 
 
-def expected_files(build_dir, app_id):
-    game = os.path.join(build_dir, "game")
-    data = ["share/quelpy-bird-game/%s/%s" % (sub, name)
-            for sub in ("Graphics", "Sounds") for name in os.listdir(os.path.join(game, sub))]
-    icons = ["share/icons/hicolor/%dx%d/apps/%s.png" % (n, n, app_id)
-             for n in (16, 24, 32, 48, 64, 128, 256)]
-    return set(data + icons + [
-        "bin/quelpy-bird-game",
-        "share/man/man6/quelpy-bird-game.6.gz",
-        "share/applications/%s.desktop" % app_id,
-        "share/metainfo/%s.metainfo.xml" % app_id,
-    ])
-
-
 def check_installed_tree(build_dir, prefix, app_id, version):
     installed = files_under(prefix)
-    wanted = expected_files(build_dir, app_id)
+    wanted = installed_files(build_dir, app_id)
     if installed != wanted:
         fail("installed files differ: missing %s, unexpected %s"
              % (sorted(wanted - installed), sorted(installed - wanted)))

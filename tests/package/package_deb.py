@@ -17,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from installed_files import installed_files  # noqa: E402
+
 
 def fail(message):
     print("FAIL: " + message, flush=True)
@@ -46,19 +49,11 @@ def stanzas(text):
 
 
 def expected_files(build_dir, app_id):
-    game = os.path.join(build_dir, "game")
-    data = ["usr/share/quelpy-bird-game/%s/%s" % (sub, name)
-            for sub in ("Graphics", "Sounds") for name in os.listdir(os.path.join(game, sub))]
-    icons = ["usr/share/icons/hicolor/%dx%d/apps/%s.png" % (n, n, app_id)
-             for n in (16, 24, 32, 48, 64, 128, 256)]
-    return set(data + icons + [
-        "usr/games/quelpy-bird-game",
-        "usr/share/man/man6/quelpy-bird-game.6.gz",
-        "usr/share/applications/%s.desktop" % app_id,
-        "usr/share/metainfo/%s.metainfo.xml" % app_id,
+    # Debian keeps games' programs in /usr/games, and the package brings its documents.
+    return installed_files(build_dir, app_id, prefix="usr", program_dir="games") | {
         "usr/share/doc/quelpy-bird-game/copyright",
         "usr/share/doc/quelpy-bird-game/changelog.gz",
-    ])
+    }
 
 
 def check_contents(deb, build_dir, app_id):
