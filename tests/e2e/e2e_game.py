@@ -212,6 +212,25 @@ def high_score_window(screen, name):
     return image
 
 
+def lose_game(screen):
+    """Lets the birds win fast (Increase Speed to 20 ms) and returns the game-over window."""
+    for _ in range(12):
+        screen.key("alt+o", "i")
+    over = screen.find_window("Game Over!", 120)
+    if not over:
+        fail("the game was not lost within two minutes")
+    time.sleep(0.5)
+    return over
+
+
+def click_game_over_close(screen, over):
+    """Close is neither the default nor the cancel button: click it. It sits at 1320, 3600 twips
+    (2052 x 492) in a client area 4644 twips wide."""
+    x, y, width, _ = screen.geometry(over)
+    tpp = 4644.0 / width
+    screen.click(x + int((1320 + 2052 / 2) / tpp), y + int((3600 + 492 / 2) / tpp))
+
+
 def leave(screen, game):
     screen.key("alt+g", "e")
     if not screen.find_window(r"Exit Game\?!"):
@@ -322,19 +341,9 @@ def main():
         if crop(raw, fx, fy + 402, 600, 24) == status_before:
             fail("the score panel did not change")
 
-        # Let the birds win, fast: Increase Speed to 20 ms.
-        for _ in range(12):
-            screen.key("alt+o", "i")
-        over = screen.find_window("Game Over!", 120)
-        if not over:
-            fail("the game was not lost within two minutes")
-        time.sleep(0.5)
+        over = lose_game(screen)
         screen.shot("06-game-over")
-        # Close is neither the default nor the cancel button: click it. It sits at 1320, 3600 twips
-        # (2052 x 492) in a client area 4644 twips wide.
-        x, y, width, _ = screen.geometry(over)
-        tpp = 4644.0 / width
-        screen.click(x + int((1320 + 2052 / 2) / tpp), y + int((3600 + 492 / 2) / tpp))
+        click_game_over_close(screen, over)
         box = screen.find_window("New High Score!")
         if not box:
             fail("the name box did not open")

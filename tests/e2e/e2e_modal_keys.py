@@ -56,17 +56,7 @@ def exit_window_answered_no(screen):
 def lost_game_name_and_scores(screen):
     """The game-over window leads to the name box and then the high scores: three in a row."""
     screen.key("alt+g", "g")
-    for _ in range(12):
-        screen.key("alt+o", "i")
-    over = screen.find_window("Game Over!", 120)
-    if not over:
-        fail("the game was not lost within two minutes")
-    time.sleep(0.5)
-    # Close is neither default nor cancel: click it (1320, 3600 twips, 2052 x 492, in a client
-    # area 4644 twips wide), then park the pointer again.
-    x, y, width, _ = screen.geometry(over)
-    tpp = 4644.0 / width
-    screen.click(x + int((1320 + 2052 / 2) / tpp), y + int((3600 + 492 / 2) / tpp))
+    e2e_game.click_game_over_close(screen, e2e_game.lose_game(screen))
     park(screen)
     opened(screen, "New High Score!", "Close in the game-over window")
     screen.xdotool("type", "--delay", "40", "Keys")
