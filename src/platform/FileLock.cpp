@@ -13,13 +13,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-// A lock file that is missing is made, readable by all, so that every copy can open it; a lock
-// needs no write access.
-int openOrCreate(const std::string& path, bool create, RegularFile& file) {
+// A lock file that is missing is made with the mode asked for, not narrowed by the umask, so
+// that every user who shares it can open it.
+int openOrCreate(const std::string& path, bool create, std::optional<uint32_t> createMode,
+                 RegularFile& file) {
   int result = file.open(path, RegularFile::Access::Read);
   if (result != ENOENT || !create) return result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+  const auto mode = static_cast<mode_t>(createMode.value_or(0666));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
   if (fd >= 0) {
+    if (createMode) ::fchmod(fd, mode);
     ::close(fd);
   } else if (errno != EEXIST) {
     return errno;
@@ -29,14 +32,58 @@ int openOrCreate(const std::string& path, bool create, RegularFile& file) {
 
 }  // namespace
 
-FileLock::Outcome FileLock::lock(const std::string& path, bool create,
-                                 std::chrono::milliseconds wait, int& error) {
+FileLock::~FileLock() {
   release();
-  error = openOrCreate(path, create, mFile);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : mFile(std::move(other.mFile)), mFolder(other.mFolder) {
+  other.mFolder = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    mFile = std::move(other.mFile);
+    mFolder = other.mFolder;
+    other.mFolder = -1;
+  }
+  return *this;
+}
+
+void FileLock::release() {
+  mFile.close();
+  if (mFolder >= 0) ::close(mFolder);
+  mFolder = -1;
+}
+
+FileLock::Outcome FileLock::lock(const std::string& path, bool create,
+                                 std::chrono::milliseconds wait, int& error,
+                                 std::optional<uint32_t> createMode) {
+  release();
+  error = openOrCreate(path, create, createMode, mFile);
   if (error != 0) return Outcome::NoFile;
+  return take(mFile.descriptor(), wait, error);
+}
+
+FileLock::Outcome FileLock::lockFolder(const std::string& folder, std::chrono::milliseconds wait,
+                                       int& error) {
+  release();
+  mFolder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (mFolder < 0) {
+    error = errno;
+    return Outcome::NoFile;
+  }
+  return take(mFolder, wait, error);
+}
+
+FileLock::Outcome FileLock::take(int fd, std::chrono::milliseconds wait, int& error) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (::flock(mFile.descriptor(), LOCK_EX | LOCK_NB) == 0) return Outcome::Held;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      error = 0;
+      return Outcome::Held;
+    }
     error = errno;
     if (error == EINTR) continue;
     if (error != EWOULDBLOCK) {

@@ -101,7 +101,7 @@ int KindError(FileKind kind) {
   }
 }
 
-int FollowLinks(const std::string& path, std::string& target) {
+int FollowLinks(const std::string& path, std::string& target, ForeignLink* foreign) {
   target = path;
   for (int hop = 0; hop < kMostLinks; ++hop) {
     struct stat st {};
@@ -111,6 +111,13 @@ int FollowLinks(const std::string& path, std::string& target) {
       return (errno == ENOENT || errno == ENOTDIR) ? 0 : errno;
     }
     if (!S_ISLNK(st.st_mode)) return 0;
+    if (st.st_uid != ::geteuid()) {
+      struct stat folder {};
+      if (::stat(folderOf(target).c_str(), &folder) != 0 || folder.st_uid != st.st_uid) {
+        if (foreign) *foreign = {target, static_cast<uint32_t>(st.st_uid)};
+        return EACCES;
+      }
+    }
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t length = ::readlink(target.c_str(), buffer.data(), buffer.size() - 1);
     if (length < 0) return errno;
@@ -137,7 +144,8 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
   return *this;
 }
 
-int RegularFile::open(const std::string& path, Access access, FileKind* kindFound) {
+int RegularFile::open(const std::string& path, Access access, FileKind* kindFound,
+                      uint32_t createMode) {
   if (mFd >= 0) close();
   // Never waits (a FIFO swapped in after the look opens at once and is then refused) and never
   // makes a terminal this process's own.
@@ -148,7 +156,8 @@ int RegularFile::open(const std::string& path, Access access, FileKind* kindFoun
     PathStatus looked;
     int fd = -1;
     if (access == Access::CreateNew) {
-      fd = ::open(path.c_str(), kSafe | O_WRONLY | O_CREAT | O_EXCL, 0666);
+      fd = ::open(path.c_str(), kSafe | O_WRONLY | O_CREAT | O_EXCL,
+                  static_cast<mode_t>(createMode & 0777));
       if (fd < 0) {
         result = errno;
         break;
@@ -282,11 +291,12 @@ int RegularFile::close() {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-int CreateTemporaryBeside(const std::string& path, RegularFile& file, std::string& tempPath) {
+int CreateTemporaryBeside(const std::string& path, RegularFile& file, std::string& tempPath,
+                          uint32_t mode) {
   int result = EEXIST;
   for (int number = 0; number < kMostTemporaryNumbers && result == EEXIST; ++number) {
     tempPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(number);
-    result = file.open(tempPath, RegularFile::Access::CreateNew);
+    result = file.open(tempPath, RegularFile::Access::CreateNew, nullptr, mode);
   }
   return result;
 }

@@ -30,9 +30,18 @@ std::string KindName(FileKind kind);
 // The errno value that stands for a path of this kind where a regular file is wanted.
 int KindError(FileKind kind);
 
+// A link that FollowLinks would not follow: someone else's.
+struct ForeignLink {
+  std::string path;
+  uint32_t owner = 0;
+};
+
 // The path with every link along its last part followed (relative links from the link's folder);
-// the file it ends at need not exist. 0, or ELOOP and the like.
-int FollowLinks(const std::string& path, std::string& target);
+// the file it ends at need not exist. A link is followed only when it is ours: its owner is this
+// process's user or the owner of the folder that holds it, as the kernel's protected links are
+// in sticky folders. Anyone who can write a folder could plant a link to a file of ours there.
+// 0, EACCES for a link of another user (told in foreign), or ELOOP and the like.
+int FollowLinks(const std::string& path, std::string& target, ForeignLink* foreign = nullptr);
 
 class RegularFile {
  public:
@@ -46,10 +55,10 @@ class RegularFile {
   RegularFile& operator=(const RegularFile&) = delete;
 
   // Opens path when it names a regular file, and checks that the file opened is the one that was
-  // looked at. CreateNew makes a new file (mode 0666 less the umask, as any new file) and never
-  // opens an old one.
+  // looked at. CreateNew makes a new file (createMode less the umask) and never opens an old one.
   // Another kind gives KindError; kindFound tells it.
-  int open(const std::string& path, Access access, FileKind* kindFound = nullptr);
+  int open(const std::string& path, Access access, FileKind* kindFound = nullptr,
+           uint32_t createMode = 0666);
   bool isOpen() const { return mFd >= 0; }
   int descriptor() const { return mFd; }
 
@@ -71,8 +80,10 @@ class RegularFile {
   int mFd = -1;
 };
 
-// A new regular file beside path, named path + ".tmp-PID-N", created for writing only.
-int CreateTemporaryBeside(const std::string& path, RegularFile& file, std::string& tempPath);
+// A new regular file beside path, named path + ".tmp-PID-N", created for writing only with mode
+// (less the umask): never wider than what the file will be, as it may hold the same data.
+int CreateTemporaryBeside(const std::string& path, RegularFile& file, std::string& tempPath,
+                          uint32_t mode = 0666);
 // Whether name is such a temporary file's name for a file called fileName.
 bool IsTemporaryName(std::string_view name, std::string_view fileName);
 // Removes every regular file in folder whose name IsTemporaryName of fileName.

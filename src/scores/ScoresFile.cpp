@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/LittleEndian.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegularFile.h"
 #include "platform/UserFolders.h"
@@ -16,6 +18,16 @@ namespace {
 
 constexpr const char* kFileName = "/scores.dat";
 constexpr const char* kLockSuffix = ".lock";
+constexpr const char* kJournalSuffix = ".journal";
+// A journal ends with the length of the table it holds, a hash of it and this mark: a journal
+// cut short has no such end.
+constexpr std::string_view kJournalMark = "QBJ1";
+constexpr std::size_t kJournalTrailerBytes = 8 + 8 + 4;
+// The most bytes that one write puts in place without a journal: one page, which a kill never
+// cuts in two.
+constexpr std::size_t kOnePageBytes = 4096;
+// A file made here holds what scores.dat holds: at first it is readable by this user alone.
+constexpr uint32_t kOwnerOnly = 0600;
 
 ScoresFileError errorFor(const char* doing, const std::string& path, int number) {
   return {std::string(doing) + " \"" + path + "\": " + std::strerror(number), number};
@@ -26,6 +38,21 @@ ScoresFileError kindErrorFor(const char* doing, const std::string& path, FileKin
   return {
       std::string(doing) + " \"" + path + "\": it is " + KindName(kind) + ", not a regular file",
       KindError(kind)};
+}
+
+// The file that path names once its links are followed, or why they are not.
+std::optional<ScoresFileError> followLinks(const char* doing, const std::string& path,
+                                           std::string& target) {
+  ForeignLink foreign;
+  const int error = FollowLinks(path, target, &foreign);
+  if (error == EACCES && !foreign.path.empty()) {
+    return ScoresFileError{std::string(doing) + " \"" + path + "\": \"" + foreign.path +
+                               "\" is a link made by another user (" +
+                               std::to_string(foreign.owner) + "), which is not followed",
+                           error};
+  }
+  if (error != 0) return errorFor(doing, path, error);
+  return std::nullopt;
 }
 
 std::string folderOf(const std::string& path) {
@@ -41,6 +68,81 @@ bool isOutOfSpace(int error) {
   return error == ENOSPC || error == EDQUOT;
 }
 
+bool isValidTable(std::string_view bytes) {
+  const ParsedScores parsed = ParseScores(bytes);
+  return parsed.storedChecksum != 0 && parsed.storedChecksum == ChecksumOf(parsed.table);
+}
+
+uint64_t hashOf(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char c : bytes) {
+    hash ^= static_cast<uint8_t>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+void put64(std::string& out, uint64_t v) {
+  littleendian::Put32(out, static_cast<uint32_t>(v & 0xFFFFFFFF));
+  littleendian::Put32(out, static_cast<uint32_t>(v >> 32));
+}
+
+uint64_t get64(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  return uint64_t{littleendian::Get32(p)} | (uint64_t{littleendian::Get32(p + 4)} << 32);
+}
+
+std::string journalOf(std::string_view table) {
+  std::string journal(table);
+  put64(journal, table.size());
+  put64(journal, hashOf(table));
+  journal += kJournalMark;
+  return journal;
+}
+
+// The table a whole journal holds; nothing for one cut short.
+std::optional<std::string> tableInJournal(std::string_view journal) {
+  if (journal.size() < kJournalTrailerBytes) return std::nullopt;
+  const std::size_t size = journal.size() - kJournalTrailerBytes;
+  const std::string_view table = journal.substr(0, size);
+  const std::string_view trailer = journal.substr(size);
+  if (trailer.substr(16) != kJournalMark || get64(trailer) != size ||
+      get64(trailer.substr(8)) != hashOf(table)) {
+    return std::nullopt;
+  }
+  return std::string(table);
+}
+
+// Removes the journal, or where it cannot be removed (another user's, in a sticky folder) empties
+// it: an empty journal is none.
+void discardJournal(const std::string& journalPath) {
+  if (RemoveFile(journalPath) == 0) return;
+  RegularFile journal;
+  if (journal.open(journalPath, RegularFile::Access::Write) == 0) journal.resize(0);
+}
+
+// The journal, written whole and synced (and its name with it) before the file is touched. It
+// gets the file's owner and mode where it can, so that whoever may write the file may finish
+// or discard it.
+int writeJournal(const std::string& journalPath, std::string_view table, const PathStatus& old) {
+  RegularFile journal;
+  int error = journal.open(journalPath, RegularFile::Access::Write);
+  if (error == 0) {
+    error = journal.resize(0);
+  } else if (error == ENOENT) {
+    error = journal.open(journalPath, RegularFile::Access::CreateNew, nullptr, kOwnerOnly);
+    if (error == 0) {
+      journal.keepOwnerOf(old);
+      journal.keepModeOf(old);
+    }
+  }
+  if (error == 0) error = journal.writeAt(journalOf(table), 0);
+  if (error == 0) error = journal.sync();
+  if (const int closed = journal.close(); error == 0) error = closed;
+  if (error == 0) error = SyncFolder(folderOf(journalPath));
+  return error;
+}
+
 struct ReplaceResult {
   int error = 0;
   bool writeInPlace = false;  // the replace cannot be done, but writing in place may
@@ -52,7 +154,10 @@ ReplaceResult replaceFile(const std::string& path, std::string_view newBytes,
                           const PathStatus* old) {
   RegularFile temp;
   std::string tempPath;
-  if (const int error = CreateTemporaryBeside(path, temp, tempPath)) return {error, false};
+  // A new file's mode is the umask's; a replacement's is the old one's, given once it is ours.
+  if (const int error = CreateTemporaryBeside(path, temp, tempPath, old ? kOwnerOnly : 0666)) {
+    return {error, false};
+  }
   const auto newSize = static_cast<int64_t>(newBytes.size());
   int error = temp.writeAt(newBytes, 0);
   if (error == 0 && old && old->size > newSize) {
@@ -89,6 +194,21 @@ int writeInPlace(const std::string& path, std::string_view newBytes) {
   return error;
 }
 
+// In place through the journal; without one, only what one write puts down whole.
+int writeInPlaceJournaled(const std::string& path, std::string_view newBytes,
+                          const PathStatus& old) {
+  const std::string journalPath = path + kJournalSuffix;
+  if (const int error = writeJournal(journalPath, newBytes, old)) {
+    discardJournal(journalPath);
+    if (newBytes.size() > kOnePageBytes) return error;
+    return writeInPlace(path, newBytes);
+  }
+  // A write that fails leaves the journal for the next save or start to finish.
+  if (const int error = writeInPlace(path, newBytes)) return error;
+  discardJournal(journalPath);
+  return 0;
+}
+
 }  // namespace
 
 ScoresFileLocation ChooseScoresFileLocation(const std::string& programFolder,
@@ -113,6 +233,9 @@ ScoresFileLocation ScoresFilePaths() {
 
 std::optional<ScoresFileError> ReadScoresFile(const std::string& path, ScoresFileContents& out) {
   out = {};
+  // Another user's link is not followed; our own are, by the open.
+  std::string target;
+  if (auto error = followLinks("Could not open", path, target)) return error;
   RegularFile file;
   FileKind kind = FileKind::Missing;
   const int opened = file.open(path, RegularFile::Access::Read, &kind);
@@ -143,9 +266,7 @@ std::optional<ScoresFileError> WriteScoresFile(const std::string& linkOrPath,
   // A scores.dat that is a link (to a synced folder, say) is written where it points: the file
   // there is replaced or written, and the link stays.
   std::string path;
-  if (const int error = FollowLinks(linkOrPath, path)) {
-    return errorFor("Could not save", linkOrPath, error);
-  }
+  if (auto error = followLinks("Could not save", linkOrPath, path)) return error;
   if (path == linkOrPath) {
     if (const int error = CreateFolders(folderOf(path))) {
       return errorFor("Could not create the folder of", path, error);
@@ -169,7 +290,7 @@ std::optional<ScoresFileError> WriteScoresFile(const std::string& linkOrPath,
     if (replaced.error == 0) return std::nullopt;
     if (!replaced.writeInPlace) return errorFor("Could not save", path, replaced.error);
   }
-  if (const int error = writeInPlace(path, newBytes)) {
+  if (const int error = writeInPlaceJournaled(path, newBytes, old)) {
     return errorFor("Could not save", path, error);
   }
   return std::nullopt;
@@ -179,13 +300,33 @@ ScoresFileLock::ScoresFileLock(const std::string& path) {
   std::string target;
   if (path.empty() || FollowLinks(path, target) != 0) return;
   if (target == path) CreateFolders(folderOf(target));
+  // Only beside a regular file (or the place of one to come): a link to a device or a folder is
+  // reported by the save, and nothing is made where it points.
+  const PathStatus file = StatPath(target);
+  if (file.error != 0 || (file.kind != FileKind::Regular && file.kind != FileKind::Missing)) {
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kScoresLockWait;
+  const auto left = [&deadline] {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now()));
+  };
+  // The lock file is made as readable as the file (a new file's mode is the umask's then).
+  std::optional<uint32_t> mode;
+  if (file.kind == FileKind::Regular) mode = file.permissions & 0666;
   int error = 0;
-  FileLock::Outcome outcome = mLock.lock(target + kLockSuffix, true, kScoresLockWait, error);
-  // A folder where no lock file can be made: the file itself, which is then written in place.
-  if (outcome == FileLock::Outcome::NoFile) {
-    outcome = mLock.lock(target, false, kScoresLockWait, error);
+  FileLock::Outcome outcome = mLockFile.lock(target + kLockSuffix, true, left(), error, mode);
+  if (outcome != FileLock::Outcome::Busy) {
+    int folderError = 0;
+    if (mFolder.lockFolder(folderOf(target), left(), folderError) == FileLock::Outcome::Busy) {
+      outcome = FileLock::Outcome::Busy;
+      error = folderError;
+    }
   }
   if (outcome == FileLock::Outcome::Busy) {
+    mLockFile.release();
+    mFolder.release();
     mFailure = ScoresFileError{"Could not save \"" + target +
                                    "\": another copy of the game kept it locked for " +
                                    std::to_string(kScoresLockWait.count() / 1000) + " seconds",
@@ -199,13 +340,33 @@ void RemoveStaleTemporaries(const std::string& path) {
   RemoveTemporaries(folderOf(target), std::filesystem::path(target).filename().string());
 }
 
+void CompleteInterruptedSave(const std::string& path) {
+  std::string target;
+  if (path.empty() || FollowLinks(path, target) != 0) return;
+  const std::string journalPath = target + kJournalSuffix;
+  RegularFile journal;
+  // None, or something that is not a journal of ours.
+  if (journal.open(journalPath, RegularFile::Access::Read) != 0) return;
+  std::string bytes;
+  const int readError = journal.readUpTo(kMaxScoresFileBytes + kJournalTrailerBytes, bytes);
+  journal.close();
+  if (readError != 0 || bytes.empty()) return;
+  if (const std::optional<std::string> table = tableInJournal(bytes)) {
+    ScoresFileContents now;
+    if (ReadScoresFile(target, now)) return;  // try again when it can be read
+    const bool written = now.bytes.compare(0, table->size(), *table) == 0;
+    if (!now.missing && !written && !isValidTable(now.bytes)) {
+      if (writeInPlace(target, *table) != 0) return;  // the journal waits for the next try
+    }
+  }
+  discardJournal(journalPath);
+}
+
 std::optional<ScoreTable> ChangedScoresTable(const std::string& path,
                                              const std::optional<ScoreTable>& known) {
   ScoresFileContents contents;
   if (path.empty() || ReadScoresFile(path, contents) || contents.missing) return std::nullopt;
   const ParsedScores parsed = ParseScores(contents.bytes);
-  const bool valid =
-      parsed.storedChecksum != 0 && parsed.storedChecksum == ChecksumOf(parsed.table);
-  if (!valid || (known && *known == parsed.table)) return std::nullopt;
+  if (!isValidTable(contents.bytes) || (known && *known == parsed.table)) return std::nullopt;
   return parsed.table;
 }

@@ -195,8 +195,38 @@ int32_t frmHiScores::ScoresChecksum() const {
 }
 
 void frmHiScores::reportFileError(const ScoresFileError& error) {
-  toolkit::MsgBox(QString::fromStdString(error.description) + QStringLiteral("\r\n") +
-                  QStringLiteral("Error Number: ") + QString::number(error.number));
+  const QString text = QString::fromStdString(error.description) + QStringLiteral("\r\n") +
+                       QStringLiteral("Error Number: ") + QString::number(error.number);
+  // Every other copy's save would wait on a lock held while the box waits for the player.
+  if (mHeldLock && mHeldLock->held()) {
+    mWaitingMessages << text;
+    return;
+  }
+  toolkit::MsgBox(text);
+}
+
+void frmHiScores::showWaitingMessages() {
+  const QStringList waiting = std::exchange(mWaitingMessages, {});
+  for (const QString& text : waiting) toolkit::MsgBox(text);
+}
+
+bool frmHiScores::takeWhatOthersSaved(const ScoresFileLock& lock, const std::string& path) {
+  // Without locks on this file system the file is read all the same, just before the write.
+  if (lock.failure()) return false;
+  CompleteInterruptedSave(path);
+  const std::optional<ScoreTable> saved = ChangedScoresTable(path, mKnownTable);
+  if (!saved) return false;
+  scoreTable = *saved;
+  for (const PendingChange& change : mPending) {
+    if (change.reset) {
+      for (std::size_t slot = 0; slot < kShownSlots; ++slot) scoreTable[slot] = {kResetName, 0};
+    } else {
+      // Sorted in from the spare slot: the other copy's tenth entry goes only if it is beaten.
+      scoreTable[kShownSlots] = change.entry;
+      sort();
+    }
+  }
+  return true;
 }
 
 void frmHiScores::LoadScores() {
@@ -206,11 +236,12 @@ void frmHiScores::LoadScores() {
   bool checksumZero = false;
   {
     // The read and the reset it may need are one change: no other copy saves in between, and a
-    // temporary file that is there now was left by a copy that was killed while saving. A message
-    // waits for the player, so it comes once the lock is released.
+    // temporary file or a journal that is there now was left by a copy that was killed while
+    // saving. A message waits for the player, so it comes once the lock is released.
     ScoresFileLock lock(where.writePath);
     const LockLent lent(mHeldLock, lock);
     if (lock.held()) RemoveStaleTemporaries(where.writePath);
+    if (!lock.failure()) CompleteInterruptedSave(where.writePath);
     ScoresFileContents contents;
     readError = ReadScoresFile(where.readPath, contents);
     if (!readError) {
@@ -222,6 +253,7 @@ void frmHiScores::LoadScores() {
       if (invalid || checksumZero) mnuReset_Click();
     }
   }
+  showWaitingMessages();
   if (readError) {
     // A file that exists but cannot be read is no empty file: resetting would save over it. The
     // game goes on with a fresh table in memory, and the file is left as it is.
@@ -234,25 +266,33 @@ void frmHiScores::LoadScores() {
   if (invalid) {
     toolkit::MsgBox(QStringLiteral("Invalid Scores file! Scores reset."), toolkit::vbCritical);
   }
-  // A damaged file that happens to sum right while its checksum reads 0 is reset once more.
-  if (invalid && checksumZero) mnuReset_Click();
+  // A damaged file that happens to sum right while its checksum reads 0 is reset once more; a
+  // repair, which a failed save does not make again over another copy's table.
+  if (invalid && checksumZero) {
+    mnuReset_Click();
+    mPending.clear();
+  }
 }
 
 void frmHiScores::SaveScores() {
   const std::string path = ScoresFilePaths().writePath;
-  std::optional<ScoresFileLock> own;
-  if (!mHeldLock) own.emplace(path);
-  const ScoresFileLock& lock = mHeldLock ? *mHeldLock : *own;
-  if (lock.failure()) {
-    reportFileError(*lock.failure());
-    return;
+  std::optional<ScoresFileError> failure;
+  {
+    std::optional<ScoresFileLock> own;
+    if (!mHeldLock) own.emplace(path);
+    const ScoresFileLock& lock = mHeldLock ? *mHeldLock : *own;
+    failure = lock.failure();
+    if (!failure) {
+      failure = WriteScoresFile(path, SerializeScores(scoreTable, ScoresChecksum()));
+    }
   }
-  const std::string bytes = SerializeScores(scoreTable, ScoresChecksum());
-  if (const auto error = WriteScoresFile(path, bytes)) {
-    reportFileError(*error);
+  // The table in memory is kept either way; what failed to be saved is saved with the next.
+  if (failure) {
+    reportFileError(*failure);
     return;
   }
   mKnownTable = scoreTable;
+  mPending.clear();
 }
 
 void frmHiScores::sort() {
@@ -274,18 +314,18 @@ void frmHiScores::NewHighScore(int32_t NewScore) {
   // Cancel and closing the box give an empty text as well.
   std::string name = typed.isEmpty() ? std::string(kNoName) : EncodeCp1252(typed);
   if (name.size() > kMaxNameBytes) name.resize(kMaxNameBytes);
-  const std::string path = ScoresFilePaths().writePath;
-  ScoresFileLock lock(path);
-  const LockLent lent(mHeldLock, lock);
-  std::size_t slot = kShownSlots - 1;
-  if (const auto saved = lock.held() ? ChangedScoresTable(path, mKnownTable) : std::nullopt) {
-    // Another copy saved meanwhile: its table, with this entry sorted in from the spare slot.
-    scoreTable = *saved;
-    slot = kShownSlots;
+  mPending.push_back({false, {std::move(name), NewScore}});
+  {
+    const std::string path = ScoresFilePaths().writePath;
+    ScoresFileLock lock(path);
+    const LockLent lent(mHeldLock, lock);
+    if (!takeWhatOthersSaved(lock, path)) {
+      scoreTable[kShownSlots - 1] = mPending.back().entry;
+      sort();
+    }
+    SaveScores();
   }
-  scoreTable[slot] = {std::move(name), NewScore};
-  sort();
-  SaveScores();
+  showWaitingMessages();
 }
 
 void frmHiScores::displayScores() {
@@ -306,16 +346,20 @@ void frmHiScores::mnuReset_Click() {
       displayScores();
     }
   };
+  // The reset of a damaged file at start-up repairs it and is no change of the player's: it is
+  // not made again over a table that another copy saved.
   if (mHeldLock) {
     resetEachSlot();
     return;
   }
   // The ten saves are one change, made under one lock, over what another copy may have saved.
-  const std::string path = ScoresFilePaths().writePath;
-  ScoresFileLock lock(path);
-  const LockLent lent(mHeldLock, lock);
-  if (const auto saved = lock.held() ? ChangedScoresTable(path, mKnownTable) : std::nullopt) {
-    scoreTable = *saved;
+  mPending.push_back({true, {}});
+  {
+    const std::string path = ScoresFilePaths().writePath;
+    ScoresFileLock lock(path);
+    const LockLent lent(mHeldLock, lock);
+    takeWhatOthersSaved(lock, path);
+    resetEachSlot();
   }
-  resetEachSlot();
+  showWaitingMessages();
 }

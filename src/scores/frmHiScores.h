@@ -4,9 +4,12 @@
 // a finished game's score with the player's name. Shown modally with exec() and only ever hidden.
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "scores/ScoreEntry.h"
 
@@ -72,10 +75,27 @@ class frmHiScores : public QDialog {
   void Form_GotFocus();
   int32_t ScoresChecksum() const;
   void reportFileError(const ScoresFileError& error);
+  // Shows the messages that waited for the lock to be released, in their order.
+  void showWaitingMessages();
+  // Under the lock: when another copy saved a table since this copy last read or wrote one, that
+  // table becomes this copy's, with every change of this copy not yet saved made again over it.
+  // False when the table is this copy's own still.
+  bool takeWhatOthersSaved(const ScoresFileLock& lock, const std::string& path);
+
+  // A change of the player's that is in the table in memory but not yet in the file: an entry,
+  // or a reset from the menu.
+  struct PendingChange {
+    bool reset = false;
+    ScoreEntry entry;
+  };
 
   // What this copy last read from its file or wrote to it: a file that differs was saved by
   // another copy of the game meanwhile.
   std::optional<ScoreTable> mKnownTable;
   // The lock of a load, an entry or a reset in progress, which all of its saves share.
   ScoresFileLock* mHeldLock = nullptr;
+  // Changes whose save failed are made again at the next save, over what the file holds then.
+  std::vector<PendingChange> mPending;
+  // A message box waits for the player: while the lock is held, its messages wait instead.
+  QStringList mWaitingMessages;
 };

@@ -447,26 +447,79 @@ TEST_F(ScoresFileTest, StaleTemporariesAreRemovedAndNothingElse) {
   EXPECT_EQ(readFile(scoresPath()), freshFile());
 }
 
-TEST_F(ScoresFileTest, LockIsTheLockFileOrTheFileItselfWhereNoneCanBeMade) {
-  // Where the lock file can be made, it is what every copy locks; where its name is taken by
-  // something that cannot be locked, the scores file itself is.
+TEST_F(ScoresFileTest, LockIsTheFolderAndTheLockFileWhereItCanBeOpened) {
+  // Every copy meets the others at the folder, which a replace never swaps; the lock file is
+  // locked as well where it can be opened (older copies lock it alone). Something else in its
+  // place is left as it is.
+  struct Case {
+    const char* what;
+    std::function<int(const std::string& lockFile)> make;  // 0, or -1 with errno
+    bool lockFileUsed;
+  };
+  const std::string device = folder() + "/device";
+  const std::vector<Case> cases = {
+      {"no lock file yet", [](const std::string&) { return 0; }, true},
+      {"a lock file that can only be read",
+       [](const std::string& lockFile) {
+         writeFile(lockFile, "");
+         return ::chmod(lockFile.c_str(), 0444);
+       },
+       true},
+      {"a folder", [](const std::string& lockFile) { return ::mkdir(lockFile.c_str(), 0755); },
+       false},
+      {"a FIFO", [](const std::string& lockFile) { return ::mkfifo(lockFile.c_str(), 0666); },
+       false},
+      {"a link to a device",
+       [&](const std::string& lockFile) {
+         if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+           return ::symlink("/dev/null", lockFile.c_str());
+         }
+         return ::symlink(device.c_str(), lockFile.c_str());
+       },
+       false},
+  };
   writeFile(scoresPath(), freshFile());
-  for (const bool lockFileBlocked : {false, true}) {
-    SCOPED_TRACE(lockFileBlocked ? "the file itself" : "the lock file");
-    const std::string lockFile = scoresPath() + ".lock";
+  const std::string lockFile = scoresPath() + ".lock";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     QFile::remove(QString::fromStdString(lockFile));
-    if (lockFileBlocked) {
-      ASSERT_EQ(::mkdir(lockFile.c_str(), 0755), 0);
-    }
+    QFile::remove(QString::fromStdString(device));
+    ::rmdir(lockFile.c_str());
+    ASSERT_EQ(c.make(lockFile), 0) << std::strerror(errno);
+    struct stat before {};
+    ::lstat(lockFile.c_str(), &before);
     const ScoresFileLock lock(scoresPath());
     ASSERT_TRUE(lock.held());
     EXPECT_FALSE(lock.failure());
     FileLock other;
     int error = 0;
-    EXPECT_EQ(other.lock(lockFileBlocked ? scoresPath() : lockFile, false,
-                         std::chrono::milliseconds(0), error),
+    EXPECT_EQ(other.lockFolder(folder(), std::chrono::milliseconds(0), error),
               FileLock::Outcome::Busy);
     EXPECT_EQ(error, EWOULDBLOCK);
-    ::rmdir(lockFile.c_str());
+    if (c.lockFileUsed) {
+      EXPECT_EQ(other.lock(lockFile, false, std::chrono::milliseconds(0), error),
+                FileLock::Outcome::Busy);
+    } else {
+      struct stat after {};
+      ASSERT_EQ(::lstat(lockFile.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+    }
   }
+  ::rmdir(lockFile.c_str());
+}
+
+TEST_F(ScoresFileTest, LockFileIsMadeAsReadableAsTheScoresFile) {
+  // Not as the umask says: a first player with umask 077 would shut every other user out of it.
+  const mode_t oldMask = ::umask(077);
+  for (const mode_t mode : {0666, 0640, 0600}) {
+    SCOPED_TRACE(mode);
+    const std::string lockFile = scoresPath() + ".lock";
+    QFile::remove(QString::fromStdString(lockFile));
+    writeFile(scoresPath(), freshFile());
+    ASSERT_EQ(::chmod(scoresPath().c_str(), mode), 0);
+    { const ScoresFileLock lock(scoresPath()); }
+    EXPECT_EQ(statOf(lockFile).st_mode & 07777, mode);
+  }
+  ::umask(oldMask);
 }
