@@ -350,7 +350,7 @@ void CompleteInterruptedSave(const std::string& path) {
   std::string bytes;
   const int readError = journal.readUpTo(kMaxScoresFileBytes + kJournalTrailerBytes, bytes);
   journal.close();
-  if (readError != 0 || bytes.empty()) return;
+  if (readError != 0) return;
   if (const std::optional<std::string> table = tableInJournal(bytes)) {
     ScoresFileContents now;
     if (ReadScoresFile(target, now)) return;  // try again when it can be read

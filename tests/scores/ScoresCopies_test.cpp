@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "ScoresCopyProcess.h"
 #include "ScoresFixtures.h"
 #include "scores/ScoresCodec.h"
 #include "scores/ScoresFile.h"
@@ -22,50 +23,7 @@ using namespace fixtures;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
-// A copy of the game's score keeping in a process of its own (see copy/ScoresCopy.cpp).
-class Copy {
- public:
-  Copy(const std::string& folder, const QStringList& steps) {
-    mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mProcess.start(QStringLiteral(QUELPY_SCORES_COPY),
-                   QStringList{QString::fromStdString(folder)} + steps);
-  }
-  ~Copy() {
-    if (mProcess.state() != QProcess::NotRunning) {
-      mProcess.kill();
-      mProcess.waitForFinished(kWaitMs);
-    }
-  }
-
-  // Reads lines until one equals line (or starts with it, with prefix set); false at the end.
-  bool waitFor(const std::string& line, bool prefix = false) {
-    for (;;) {
-      while (mProcess.canReadLine()) {
-        mLast = mProcess.readLine().trimmed().toStdString();
-        mLines.push_back(mLast);
-        if (prefix ? mLast.rfind(line, 0) == 0 : mLast == line) return true;
-      }
-      if (!mProcess.waitForReadyRead(kWaitMs)) return false;
-    }
-  }
-  void go() { mProcess.write("\n"); }
-  void signal(int number) { ::kill(static_cast<pid_t>(mProcess.processId()), number); }
-  // Waits for the end; the exit code, or -1 when the process did not exit by itself.
-  int finish() {
-    mProcess.closeWriteChannel();
-    if (!mProcess.waitForFinished(kWaitMs)) return -1;
-    while (mProcess.canReadLine()) mLines.push_back(mProcess.readLine().trimmed().toStdString());
-    return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
-  }
-  const std::vector<std::string>& lines() const { return mLines; }
-
- private:
-  QProcess mProcess;
-  std::string mLast;
-  std::vector<std::string> mLines;
-};
+using Copy = ScoresCopyProcess;
 
 ScoreTable tableOf(const std::vector<Row>& rows) {
   ScoreTable table;

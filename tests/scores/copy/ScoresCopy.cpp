@@ -9,6 +9,16 @@
 //   reset         the high-score window's Reset
 //   play          end only through a signal: offer 10, 20, 30, ... named P1, P2, ..., printing
 //                 "saved K" after the K-th entry is in the table, one entry per turn of the loop
+//   hold          take the scores file's lock as a save does, print "holding", wait for a line on
+//                 stdin, release it and print "released"
+//   table         print "table " and slots 0 to 9 of the table in memory, as NAME=SCORE joined
+//                 by ","
+//
+// Environment: SCORES_COPY_FILE_LIMIT=BYTES makes every write beyond that size fail (EFBIG), from
+// the start on; SCORES_COPY_BOXES_WAIT=1 keeps each message box "open" (after printing it) until
+// a line comes on stdin.
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -16,13 +26,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
 
 #include "platform/QuitSignals.h"
 #include "platform/toolkit.h"
+#include "scores/ScoresFile.h"
 #include "scores/frmHiScores.h"
 #include "support/ModalDriver.h"
 
@@ -52,8 +65,24 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const QuitSignals quitSignals;
   toolkit::SetProgramFolder(argv[1]);
-  toolkit::SetMsgBoxHook(
-      [](const QString& text, int, const QString&) { say("message " + text.toStdString()); });
+  if (const char* limit = std::getenv("SCORES_COPY_FILE_LIMIT")) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit bytes{};
+    getrlimit(RLIMIT_FSIZE, &bytes);
+    bytes.rlim_cur = static_cast<rlim_t>(std::stoll(limit));
+    if (setrlimit(RLIMIT_FSIZE, &bytes) != 0) return 3;
+  }
+  const bool boxesWait = qEnvironmentVariableIsSet("SCORES_COPY_BOXES_WAIT");
+  toolkit::SetMsgBoxHook([boxesWait](const QString& text, int, const QString&) {
+    // One line however many the text has, so that a test reads it as one.
+    say("message " +
+        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" | ")).toStdString());
+    if (boxesWait) {
+      std::string line;
+      std::getline(std::cin, line);
+      say("closed");
+    }
+  });
   frmHiScores form;
   form.LoadScores();
   say("loaded");
@@ -71,6 +100,20 @@ int main(int argc, char** argv) {
     } else if (step == "reset") {
       form.mnuReset_Click();
       say("reset");
+    } else if (step == "hold") {
+      const ScoresFileLock lock(ScoresFilePaths().writePath);
+      say(lock.held() ? "holding" : "not held");
+      std::string line;
+      std::getline(std::cin, line);
+      say("released");
+    } else if (step == "table") {
+      std::string line = "table ";
+      for (std::size_t slot = 0; slot < kShownSlots; ++slot) {
+        if (slot > 0) line += ",";
+        line += form.scoreTable[slot].entryName + "=" +
+                std::to_string(form.scoreTable[slot].entryScore);
+      }
+      say(line);
     } else if (step == "play") {
       int entry = 0;
       std::function<void()> next = [&] {
