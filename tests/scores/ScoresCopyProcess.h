@@ -27,14 +27,14 @@ class ScoresCopyProcess {
       : mOptions(options) {
     mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& setting : options.environment) {
-      environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
-    }
     if (options.user) {
-      // Nothing of this user's own: the home and the runtime folder are the copy's folder's.
+      // Nothing of the tester's: the home is the copy's folder, the runtime folder the test's.
       environment.insert(QStringLiteral("HOME"), QString::fromStdString(folder));
       environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
       environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    }
+    for (const QString& setting : options.environment) {
+      environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     }
     mProcess.setProcessEnvironment(environment);
     mProcess.setChildProcessModifier([this] {

@@ -11,6 +11,8 @@
 //                 "saved K" after the K-th entry is in the table, one entry per turn of the loop
 //   hold          take the scores file's lock as a save does, print "holding", wait for a line on
 //                 stdin, release it and print "released"
+//   saveandhold   as a save that has just replaced the file: take the lock, write the table,
+//                 print "holding" and keep the lock until a line comes on stdin
 //   table         print "table " and slots 0 to 9 of the table in memory, as NAME=SCORE joined
 //                 by ","
 //
@@ -35,6 +37,7 @@
 
 #include "platform/QuitSignals.h"
 #include "platform/toolkit.h"
+#include "scores/ScoresCodec.h"
 #include "scores/ScoresFile.h"
 #include "scores/frmHiScores.h"
 #include "support/ModalDriver.h"
@@ -103,6 +106,16 @@ int main(int argc, char** argv) {
     } else if (step == "hold") {
       const ScoresFileLock lock(ScoresFilePaths().writePath);
       say(lock.held() ? "holding" : "not held");
+      std::string line;
+      std::getline(std::cin, line);
+      say("released");
+    } else if (step == "saveandhold") {
+      const std::string path = ScoresFilePaths().writePath;
+      const ScoresFileLock lock(path);
+      const bool saved =
+          !lock.failure() &&
+          !WriteScoresFile(path, SerializeScores(form.scoreTable, ChecksumOf(form.scoreTable)));
+      say(lock.held() && saved ? "holding" : "not held");
       std::string line;
       std::getline(std::cin, line);
       say("released");
