@@ -512,7 +512,7 @@ TEST_F(ScoresFileTest, LockIsTheFolderAndTheLockFileWhereItCanBeOpened) {
 TEST_F(ScoresFileTest, LockFileIsMadeAsReadableAsTheScoresFile) {
   // Not as the umask says: a first player with umask 077 would shut every other user out of it.
   const mode_t oldMask = ::umask(077);
-  for (const mode_t mode : {0666, 0640, 0600}) {
+  for (const mode_t mode : {mode_t{0666}, mode_t{0640}, mode_t{0600}}) {
     SCOPED_TRACE(mode);
     const std::string lockFile = scoresPath() + ".lock";
     QFile::remove(QString::fromStdString(lockFile));
