@@ -4,6 +4,7 @@
 // outlives the next start, and a signal ends a copy only after its save has finished.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,9 +127,12 @@ TEST_F(ScoresCopiesTest, KilledWhileSavingLeavesTheOldOrTheNewTableAndNothingAft
   const ScoreTable secondTable = tableOf(otherRows);
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delayUs(0, 3000);
+  int temporariesLeft = 0;
   for (int kill = 0; kill < 30; ++kill) {
     SCOPED_TRACE(kill);
     writeFile(scoresPath(), first);
+    // A table that only its owner may read: no temporary file is ever wider.
+    ASSERT_EQ(::chmod(scoresPath().c_str(), 0600), 0);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -152,6 +156,12 @@ TEST_F(ScoresCopiesTest, KilledWhileSavingLeavesTheOldOrTheNewTableAndNothingAft
 
     const ScoreTable table = validTableIn(readFile(scoresPath()));
     EXPECT_TRUE(table == firstTable || table == secondTable) << namesOf(table);
+    for (const QString& name : strayFiles()) {
+      struct stat st {};
+      ASSERT_EQ(::stat((folder() + "/" + name.toStdString()).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 077, 0u) << name.toStdString() << " is readable by others";
+      ++temporariesLeft;
+    }
 
     frmHiScores nextStart;
     nextStart.LoadScores();
@@ -159,6 +169,7 @@ TEST_F(ScoresCopiesTest, KilledWhileSavingLeavesTheOldOrTheNewTableAndNothingAft
     EXPECT_TRUE(nextStart.scoreTable == firstTable || nextStart.scoreTable == secondTable);
     EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(u' ').toStdString();
   }
+  std::printf("30 kills during saves by replace: %d left a temporary file\n", temporariesLeft);
 }
 
 TEST_F(ScoresCopiesTest, EndingSignalsLetTheRunningSaveFinishAndExitCleanly) {
