@@ -113,10 +113,18 @@ std::optional<std::string> tableInJournal(std::string_view journal) {
   return std::string(table);
 }
 
+// The journal is a regular file in the folder itself: a link in its place (someone's planted link
+// to a file of ours) or anything else is neither written, emptied nor removed.
+bool isJournalOrMissing(const std::string& journalPath) {
+  struct stat st {};
+  if (::lstat(journalPath.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
 // Removes the journal, or where it cannot be removed (another user's, in a sticky folder) empties
 // it: an empty journal is none.
 void discardJournal(const std::string& journalPath) {
-  if (RemoveFile(journalPath) == 0) return;
+  if (!isJournalOrMissing(journalPath) || RemoveFile(journalPath) == 0) return;
   RegularFile journal;
   if (journal.open(journalPath, RegularFile::Access::Write) == 0) journal.resize(0);
 }
@@ -125,6 +133,7 @@ void discardJournal(const std::string& journalPath) {
 // gets the file's owner and mode where it can, so that whoever may write the file may finish
 // or discard it.
 int writeJournal(const std::string& journalPath, std::string_view table, const PathStatus& old) {
+  if (!isJournalOrMissing(journalPath)) return EEXIST;
   RegularFile journal;
   int error = journal.open(journalPath, RegularFile::Access::Write);
   if (error == 0) {
@@ -346,7 +355,10 @@ void CompleteInterruptedSave(const std::string& path) {
   const std::string journalPath = target + kJournalSuffix;
   RegularFile journal;
   // None, or something that is not a journal of ours.
-  if (journal.open(journalPath, RegularFile::Access::Read) != 0) return;
+  if (!isJournalOrMissing(journalPath) ||
+      journal.open(journalPath, RegularFile::Access::Read) != 0) {
+    return;
+  }
   std::string bytes;
   const int readError = journal.readUpTo(kMaxScoresFileBytes + kJournalTrailerBytes, bytes);
   journal.close();

@@ -523,3 +523,87 @@ TEST_F(ScoresFileTest, LockFileIsMadeAsReadableAsTheScoresFile) {
   }
   ::umask(oldMask);
 }
+
+namespace {
+
+// What a save in place leaves beside the file when it is killed after its journal: the new table,
+// then its length and its FNV-1a hash as 64-bit little-endian numbers, then "QBJ1".
+std::string journalOf(const std::string& table) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (const char c : table) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  std::string out = table;
+  for (const uint64_t v : {uint64_t{table.size()}, hash}) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  return out + "QBJ1";
+}
+
+std::vector<Row> longRows(char first) {
+  std::vector<Row> rows = sampleRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].name = std::string(700 + 13 * i, static_cast<char>(first + static_cast<char>(i)));
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(ScoresFileTest, AnInterruptedSaveInPlaceIsFinishedOrLeftByItsJournal) {
+  // Tables of a few pages: a kill between two pages leaves the new table's start over the old
+  // one's end.
+  const std::string oldFile = validFileOf(longRows('a'));
+  const std::string newTable = validFileOf(longRows('A'));
+  ASSERT_GT(newTable.size(), 8192u);
+  std::vector<Row> since = sampleRows();
+  since[0] = {"Saved since", 5000};
+  const std::string torn = newTable.substr(0, 4096) + oldFile.substr(4096);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string journal;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"a journal cut short", oldFile, journalOf(newTable).substr(0, 6000), oldFile},
+      {"an empty journal", oldFile, "", oldFile},
+      {"a table half written over the old one", torn, journalOf(newTable),
+       OverlayBytes(newTable, oldFile)},
+      {"the new table written whole", OverlayBytes(newTable, oldFile), journalOf(newTable),
+       OverlayBytes(newTable, oldFile)},
+      {"a table another copy saved since", validFileOf(since), journalOf(newTable),
+       validFileOf(since)},
+  };
+  const std::string journal = scoresPath() + ".journal";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(scoresPath(), c.file);
+    writeFile(journal, c.journal);
+    CompleteInterruptedSave(scoresPath());
+    EXPECT_EQ(readFile(scoresPath()), c.after);
+    EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(u' ').toStdString();
+  }
+
+  // A link in the journal's place is never written through, emptied or removed: a save in place
+  // does without a journal (its table fits in one page), and a start leaves it alone.
+  QTemporaryDir elsewhere;
+  const std::string victim = elsewhere.path().toStdString() + "/notes.txt";
+  writeFile(victim, "not a journal");
+  ASSERT_EQ(::symlink(victim.c_str(), journal.c_str()), 0);
+  writeFile(scoresPath(), longFile());
+  const std::string otherLink = folder() + "/other-link";
+  ASSERT_EQ(::link(scoresPath().c_str(), otherLink.c_str()), 0);
+  EXPECT_FALSE(WriteScoresFile(scoresPath(), freshFile()));
+  EXPECT_EQ(readFile(scoresPath()), OverlayBytes(freshFile(), longFile()));
+  CompleteInterruptedSave(scoresPath());
+  EXPECT_EQ(readFile(victim), "not a journal");
+  EXPECT_TRUE(QFileInfo(QString::fromStdString(journal)).isSymLink());
+  // A table of many pages is not written in place without its journal.
+  const auto error = WriteScoresFile(scoresPath(), newTable);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->number, EEXIST);
+  EXPECT_EQ(readFile(scoresPath()), OverlayBytes(freshFile(), longFile()));
+  EXPECT_EQ(readFile(victim), "not a journal");
+}
