@@ -46,9 +46,10 @@ std::optional<ScoresFileError> followLinks(const char* doing, const std::string&
   ForeignLink foreign;
   const int error = FollowLinks(path, target, &foreign);
   if (error == EACCES && !foreign.path.empty()) {
-    return ScoresFileError{std::string(doing) + " \"" + path + "\": \"" + foreign.path +
-                               "\" is a link made by another user (" +
-                               std::to_string(foreign.owner) + "), which is not followed",
+    const std::string which = foreign.path == path ? "it" : "\"" + foreign.path + "\"";
+    return ScoresFileError{std::string(doing) + " \"" + path + "\": " + which +
+                               " is a link made by another user (" + std::to_string(foreign.owner) +
+                               "), which is not followed",
                            error};
   }
   if (error != 0) return errorFor(doing, path, error);
