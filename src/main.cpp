@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   // bars are left off (WindowSystem.h).
   windowsystem::ChoosePlatform(argc, argv);
   QApplication app(argc, argv);
+  windowsystem::KeepWindowsAtTheirSize();
   // The name is the window's class and names the data folder; the desktop file name ties the
   // running window to its desktop entry and its icon.
   QApplication::setApplicationName(QStringLiteral("quelpy-bird-game"));

@@ -2,6 +2,11 @@
 #include "platform/WindowSystem.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +29,45 @@ bool PlatformOptionGiven(const std::vector<std::string>& arguments) {
 bool gSetPlatform = false;
 bool gSetNoDecorations = false;
 
+constexpr Qt::WindowStates kSizeStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+class SizeGuard : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::WindowStateChange && type != QEvent::Resize) || !event->spontaneous() ||
+        !watched->isWidgetType())
+      return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() || widget->minimumSize() != widget->maximumSize()) return false;
+    // After the event, which the window must see whole first.
+    if ((widget->windowState() & kSizeStates) || widget->size() != widget->minimumSize())
+      QTimer::singleShot(0, widget, [window = QPointer<QWidget>(widget)] { Restore(window); });
+    return false;
+  }
+
+ private:
+  // A window manager that says the window is maximized is asked to make it normal again; one
+  // that only gave it another size gets its size back.
+  static void Restore(QWidget* window) {
+    if (window == nullptr) return;
+    if (window->windowState() & kSizeStates)
+      window->setWindowState(window->windowState() & ~kSizeStates);
+    if (window->size() != window->minimumSize() && window->minimumSize() == window->maximumSize())
+      window->resize(window->minimumSize());
+  }
+};
+
 }  // namespace
 
 Choice ChoiceFor(const Session& session) {
   Choice choice;
   const bool chosen = Set(session.qpaPlatform) || PlatformOptionGiven(session.arguments);
-  const bool wayland = Set(session.waylandDisplay) ||
-                       (session.sessionType != nullptr &&
-                        std::strcmp(session.sessionType, "wayland") == 0);
+  const bool wayland =
+      Set(session.waylandDisplay) ||
+      (session.sessionType != nullptr && std::strcmp(session.sessionType, "wayland") == 0);
   if (!chosen && wayland && Set(session.x11Display)) {
     choice.platform = "xcb";
     return choice;
@@ -67,6 +103,12 @@ void RestoreEnvironment() {
   if (gSetPlatform) qunsetenv("QT_QPA_PLATFORM");
   if (gSetNoDecorations) qunsetenv("QT_WAYLAND_DISABLE_WINDOWDECORATION");
   gSetPlatform = gSetNoDecorations = false;
+}
+
+void KeepWindowsAtTheirSize() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  app->installEventFilter(new SizeGuard(app));
 }
 
 }  // namespace windowsystem

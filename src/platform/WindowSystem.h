@@ -50,4 +50,10 @@ Session CurrentSession(int argc, char** argv);
 void ChoosePlatform(int argc, char** argv);
 void RestoreEnvironment();
 
+// A window manager may maximize a window of fixed size all the same (weston's, for XWayland, does
+// on a double click on the title). Each such window of the game, once the window manager has
+// told it so, asks at once to be normal again, at its own size and place. Installed on the
+// application; the guard is a child of it.
+void KeepWindowsAtTheirSize();
+
 }  // namespace windowsystem
