@@ -39,8 +39,7 @@ Session Make(const char* qpa, const char* wayland, const char* type, const char*
 
 TEST(WindowSystem, ChoosesX11OnlyWhereQtWouldTakeWaylandAndAnXServerIsThere) {
   const std::vector<Case> cases = {
-      {"GNOME on Wayland with XWayland", Make(nullptr, "wayland-0", "wayland", ":0"), "xcb",
-       false},
+      {"GNOME on Wayland with XWayland", Make(nullptr, "wayland-0", "wayland", ":0"), "xcb", false},
       {"a Wayland display alone names the session", Make(nullptr, "wayland-0", nullptr, ":1"),
        "xcb", false},
       {"the session type alone names it", Make(nullptr, nullptr, "wayland", ":0"), "xcb", false},
