@@ -3,10 +3,11 @@
 """The game on a Wayland desktop: weston, nested in the test's own Xvfb through its X11 backend.
 Natively (QT_QPA_PLATFORM=wayland), four times over: the pointer comes into weston's window from
 outside, clicks where Qt's own title bar draws maximize and minimize, and double-clicks the title;
-the game still runs, still paints, at its size. Then as a player who chose no platform gets it
-(weston's XWayland beside it): the game runs through X11, framed by weston with a close box only,
-and a double-click on the title, which weston's window manager answers with a maximize, leaves it
-at its size.
+the game still runs, still paints, at its size; once, a game is lost and the game-over window,
+the name box and the high scores follow by keys and the pointer. Then as a player who chose no
+platform gets it (weston's XWayland beside it): the game runs through X11, framed by weston with a
+close box only, a double-click on the title, which weston's window manager answers with a
+maximize, leaves it at its size, and the same chain of windows follows a lost game.
 
 usage: e2e_wayland.py GAME_DIR ARTEFACT_DIR
 Needs Xvfb, weston (with weston-debug), Xwayland, xdotool and ImageMagick (import)."""
@@ -27,6 +28,8 @@ TRIES = 4
 # of maximize and minimize, 18 pixels wide and 5 apart, 8 from the edge, in a 30-pixel bar.
 MAXIMIZE = (-40, 15)
 MINIMIZE = (-63, 15)
+# weston's frame around an X11 window: a shadow of 32 pixels, a border of 6, a title of 27.
+WESTON_FRAME_SIDE, WESTON_FRAME_TOP = 32 + 6, 32 + 27
 
 
 def fail(message):
@@ -206,12 +209,47 @@ def native_tries(game_dir, home):
                 still_playing(weston, game, size, "a click on minimize", game.pid)
                 log("try %d: native Wayland, %dx%d after maximize, title double click and "
                     "minimize" % ((attempt,) + size))
+                if attempt == 1:
+                    lose_and_enter_a_name(weston, game, 0, 0, game_dir, "Native")
+                    log("native Wayland: game over, name box and high scores by keys and pointer")
             finally:
                 if game.poll() is None:
                     game.terminate()
                     game.wait(10)
     finally:
         weston.stop()
+
+
+def lose_and_enter_a_name(weston, game, side, top, game_dir, name):
+    """The chain of windows at the end of a game, by keys and the pointer: Go, the fastest speed,
+    the game-over window, its Close clicked, the name box, a name typed, the high scores, and the
+    name in scores.dat. side and top: how far in from a view's left and top its window's inside
+    begins (weston's frame for an X11 window)."""
+    weston.xdotool("key", "alt+g", "g")
+    for _ in range(12):
+        weston.xdotool("key", "alt+o", "i")
+    over = wait_for("the game-over window", lambda: game.poll() is None and
+                    weston.window("Game Over!"), 150)
+    weston.picture(over, "wayland-game-over")
+    x, y, w, _ = over
+    twips_per_pixel = 4644.0 / (w - 2 * side)  # the window's inside is 4644 twips wide
+    weston.click(x + side + int((1320 + 2052 / 2) / twips_per_pixel),
+                 y + top + int((3600 + 492 / 2) / twips_per_pixel))
+    name_box = wait_for("the name box", lambda: weston.window("New High Score!"), 10)
+    weston.picture(name_box, "wayland-name-box")
+    weston.xdotool("type", "--delay", 40, name)
+    weston.xdotool("key", "Return")
+    scores = wait_for("the high scores", lambda: weston.window("High Scores"), 10)
+    for gone in ("Game Over!", "New High Score!"):
+        wait_for("the window %s to go" % gone, lambda: not weston.window(gone), 10)
+    weston.picture(scores, "wayland-high-scores")
+    weston.xdotool("key", "Escape")
+    wait_for("the high scores to close", lambda: not weston.window("High Scores"), 10)
+    if game.poll() is not None:
+        fail("the game ended after the high scores: " + ended(game))
+    scores = open(os.path.join(game_dir, "scores.dat"), "rb").read()
+    if bytes((len(name), 0)) + name.encode() not in scores:
+        fail("scores.dat does not hold %r: %r" % (name, scores[:40]))
 
 
 def through_xwayland(game_dir, home):
@@ -232,11 +270,14 @@ def through_xwayland(game_dir, home):
             weston.enter(x + w // 2, y + h // 2)
             weston.picture(window, "wayland-xwayland")
             # weston frames the window; its title bar is the top of the view, beyond the shadow.
-            frame_top = y + 32 + 12
+            frame_top = y + WESTON_FRAME_TOP - 15
             weston.click(x + w // 2, frame_top, count=2)
             still_playing(weston, game, size, "a double click on weston's title bar", None)
             log("XWayland: the game runs through X11 and keeps %dx%d after a title double click"
                 % size)
+            lose_and_enter_a_name(weston, game, WESTON_FRAME_SIDE, WESTON_FRAME_TOP, game_dir,
+                                  "XWayland")
+            log("XWayland: game over, name box and high scores by keys and pointer")
         finally:
             if game.poll() is None:
                 game.terminate()
