@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,6 +100,37 @@ TEST(WindowSystem, TakesItsRequestsBackOutOfTheEnvironment) {
     EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "wayland");
     EXPECT_EQ(std::getenv("QT_WAYLAND_DISABLE_WINDOWDECORATION"), nullptr);
   }
+}
+
+// A window manager that maximizes a window of fixed size all the same (here the offscreen
+// platform, which gives it the whole screen and says so, as a window manager would): the window
+// asks to be normal again and has its own size back; a window that may change size is left alone.
+TEST(WindowSystem, AWindowOfFixedSizeTakesItsSizeBackFromAWindowManager) {
+  static bool installed = false;
+  if (!installed) windowsystem::KeepWindowsAtTheirSize();
+  installed = true;
+  QWidget fixed;
+  fixed.setFixedSize(300, 200);
+  QWidget free;
+  free.resize(300, 200);
+  for (QWidget* window : {&fixed, &free}) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->windowHandle()->setWindowStates(Qt::WindowMaximized);
+  }
+  const auto restored = [&fixed] {
+    return !(fixed.windowState() & Qt::WindowMaximized) &&
+           !(fixed.windowHandle()->windowStates() & Qt::WindowMaximized) &&
+           fixed.size() == QSize(300, 200);
+  };
+  QElapsedTimer waited;
+  waited.start();
+  while (!restored() && waited.elapsed() < 2000) QTest::qWait(10);
+  EXPECT_TRUE(restored()) << "state " << fixed.windowState().toInt() << ", " << fixed.width()
+                          << " x " << fixed.height();
+  QTest::qWait(50);
+  EXPECT_TRUE(free.windowState() & Qt::WindowMaximized) << "a resizable window may be maximized";
+  EXPECT_NE(free.size(), QSize(300, 200));
 }
 
 }  // namespace
