@@ -9,6 +9,7 @@
 #include "BuildSettings.h"
 #include "game/frmBirds_Main.h"
 #include "platform/QuitSignals.h"
+#include "platform/WindowSystem.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
@@ -96,6 +97,8 @@ int RunGame(QApplication& app, std::optional<uint32_t> seed) {
   frmBirds_Main window;
   if (!window.Form_Load(seed)) return 1;
   window.show();
+  // Qt has read what it was asked for once it made the first window.
+  windowsystem::RestoreEnvironment();
   // The sounds that failed to load are named once, now that start-up has finished.
   ReportFailedSounds();
   // Only now that every object of start-up exists may a tick run.
@@ -108,7 +111,12 @@ int RunGame(QApplication& app, std::optional<uint32_t> seed) {
 int main(int argc, char** argv) {
   CommandLine commandLine;
   if (const auto status = commandLine.Answer(argc, argv)) return *status;
+  // On a Wayland desktop with XWayland, a player who chose no platform gets X11, where the
+  // desktop draws the windows' borders as they are designed; on native Wayland, Qt's own title
+  // bars are left off (WindowSystem.h).
+  windowsystem::ChoosePlatform(argc, argv);
   QApplication app(argc, argv);
+  windowsystem::KeepWindowsAtTheirSize();
   // The name is the window's class and names the data folder; the desktop file name ties the
   // running window to its desktop entry and its icon.
   QApplication::setApplicationName(QStringLiteral("quelpy-bird-game"));

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 missing=0
 while IFS= read -r -d '' file; do
   case "$file" in
-    COPYING | *.md | *.png | dist/copyright.in | dist/changelog) continue ;;
+    COPYING | *.md | *.png | dist/copyright.in | dist/changelog.in) continue ;;
   esac
   if ! head -n 3 "$file" | grep -q 'SPDX-License-Identifier: '; then
     echo "no licence line: $file" >&2

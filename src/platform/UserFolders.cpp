@@ -61,10 +61,17 @@ std::string AppDataFolder() {
   }
   const std::string dataHome = DataHome();
   if (dataHome.empty()) return {};
+  // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "/" + a temporary string
+  // once optimised.
   std::string folder = dataHome;
   const QString organisation = QCoreApplication::organizationName();
-  if (!organisation.isEmpty()) folder += "/" + organisation.toStdString();
-  return folder + "/" + QCoreApplication::applicationName().toStdString();
+  if (!organisation.isEmpty()) {
+    folder += '/';
+    folder += organisation.toStdString();
+  }
+  folder += '/';
+  folder += QCoreApplication::applicationName().toStdString();
+  return folder;
 }
 
 void SetAccountHomeLookup(AccountHomeLookup lookup) {

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 
@@ -38,7 +39,7 @@ constexpr int kGlyphSize = 16;
 struct ButtonDesign {
   const char* tag;  // nullptr for a gap
   const char* toolTip;
-  bool checkable;
+  bool checkable;  // a click presses it (Play, Pause, Stop)
 };
 
 // Toolbar positions 1 to 14, the gaps included.
@@ -52,7 +53,7 @@ constexpr std::array<ButtonDesign, 14> kButtons{{
     {"Plus", "Increase Speed", false},
     {nullptr, nullptr, false},
     {nullptr, nullptr, false},
-    {"Sound", "Sound On/Off", true},
+    {"Sound", "Sound On/Off", false},
     {nullptr, nullptr, false},
     {nullptr, nullptr, false},
     {"About", "Info", false},
@@ -61,6 +62,8 @@ constexpr std::array<ButtonDesign, 14> kButtons{{
 // Play, Pause and Stop, at the first three positions, are one group.
 constexpr size_t kPlayGroupSize = 3;
 constexpr size_t kStopButtonIndex = 2;
+// A plain push button whose pressed state only the program sets, to show the sound switch.
+constexpr size_t kSoundButtonIndex = 9;
 
 // One glyph of the image list, the mask colour see-through; a position without a glyph gets a
 // blank one, so that every button keeps the same size.
@@ -204,6 +207,11 @@ void frmBirds_MainLayout::buildToolbar() {
     Buttons[i] = button;
   }
   Buttons[kStopButtonIndex]->setChecked(true);  // no game at the start
+  // A click on it runs its command and leaves its look alone: the button, not its command, holds
+  // the pressed state, and a tool button whose command cannot be checked only runs the command.
+  SoundButton = qobject_cast<QToolButton*>(Toolbar->widgetForAction(Buttons[kSoundButtonIndex]));
+  SoundButton->setObjectName(QStringLiteral("SoundButton"));
+  SoundButton->setCheckable(true);
 }
 
 // The row of gauges with their captions, on the window's face.
@@ -325,12 +333,21 @@ void frmBirds_MainLayout::SetMouseIcon(const QCursor& picture) {
 
 void frmBirds_MainLayout::PressToolbarButton(int number, bool pressed) {
   if (number < 1 || number > static_cast<int>(Buttons.size())) return;
-  Buttons[static_cast<size_t>(number - 1)]->setChecked(pressed);
+  const auto index = static_cast<size_t>(number - 1);
+  if (index == kSoundButtonIndex) {
+    // Should the toolbar have made the button again from its command, it is made pressable again.
+    SoundButton->setCheckable(true);
+    SoundButton->setChecked(pressed);
+    return;
+  }
+  Buttons[index]->setChecked(pressed);
 }
 
 bool frmBirds_MainLayout::ButtonPressed(int number) const {
   if (number < 1 || number > static_cast<int>(Buttons.size())) return false;
-  return Buttons[static_cast<size_t>(number - 1)]->isChecked();
+  const auto index = static_cast<size_t>(number - 1);
+  if (index == kSoundButtonIndex) return SoundButton->isChecked();
+  return Buttons[index]->isChecked();
 }
 
 double frmBirds_MainLayout::TwipsPerPixelX() const {

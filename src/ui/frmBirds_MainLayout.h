@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QToolBar;
+class QToolButton;
 class PictureBox;
 
 // The controls by their designed names, as the layout builds them.
@@ -24,6 +25,8 @@ struct frmBirds_MainControls {
   // Toolbar positions 1 to 14 at indexes 0 to 13, the gaps included (blank, disabled, no tag).
   std::array<QAction*, 14> Buttons{};
   QActionGroup* playGroup = nullptr;  // buttons 1 to 3: pressing one releases the other two
+  // The Sound button on the toolbar: a plain push button, whose pressed look the program sets.
+  QToolButton* SoundButton = nullptr;
   QLabel* lblSpeed = nullptr;
   QProgressBar* pbSpeed = nullptr;
   QLabel* lblBirds = nullptr;

@@ -66,7 +66,9 @@ def check_installed_tree(build_dir, prefix, app_id, version):
     for needed in ("<id>%s</id>" % app_id,
                    '<launchable type="desktop-id">%s.desktop</launchable>' % app_id,
                    "<project_license>GPL-3.0-or-later</project_license>",
-                   "<metadata_license>CC0-1.0</metadata_license>"):
+                   "<metadata_license>CC0-1.0</metadata_license>",
+                   '<screenshot type="default">', "<control>pointing</control>",
+                   '<content_attribute id="violence-cartoon">moderate</content_attribute>'):
         if needed not in metainfo:
             fail("the metainfo lacks " + needed)
     parser = configparser.ConfigParser(interpolation=None)

@@ -5,8 +5,10 @@
 #include <QInputDialog>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <functional>
 
 #include "GameFixture.h"
@@ -272,6 +274,55 @@ TEST_F(GameTest, ToggleSoundSwitchesTheSoundModule) {
   form->Toolbar_ButtonClick(form->controls().Buttons[9]);
   EXPECT_TRUE(modGame::soundSwitch);
   EXPECT_TRUE(soundOn);
+}
+
+// The Sound button is a plain push button: a click on it runs ToggleSound and leaves its look
+// alone, and the status refresh (every fifth tick) presses or releases it after the switch. With
+// the real timer at 70 ms, from either switch: the old look right after the click and on every
+// tick up to the refresh, the new one from the refresh on.
+TEST_F(GameTest, SoundButtonLooksAsTheRefreshSetsIt) {
+  constexpr int32_t kRefreshEvery = 5;
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  QToolButton* button = form->controls().SoundButton;
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(form->controls().Toolbar->widgetForAction(form->controls().Buttons[9]), button);
+  modGame::timerInterval = 70;
+  form->tmrGame.setInterval(70);
+  QSignalSpy ticks(&form->tmrGame, &QTimer::timeout);
+  for (const bool clickTurnsOn : {false, true}) {
+    SCOPED_TRACE(clickTurnsOn ? "switching sound on" : "switching sound off");
+    // A refresh first, so that the button shows the switch as it is.
+    modGame::tickCount = kRefreshEvery - 1;
+    Tick();
+    const bool before = form->ButtonPressed(10);
+    ASSERT_EQ(before, modGame::soundSwitch);
+    ASSERT_EQ(modGame::soundSwitch, !clickTurnsOn);
+
+    form->tmrGame.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(modGame::soundSwitch, clickTurnsOn) << "the click runs ToggleSound";
+    EXPECT_EQ(soundOn, clickTurnsOn);
+    EXPECT_EQ(form->ButtonPressed(10), before) << "the click leaves the button's look alone";
+    EXPECT_EQ(button->isDown(), false);
+    QTest::qWait(5);
+    EXPECT_EQ(form->ButtonPressed(10), before) << "5 ms after the click";
+
+    // Tick by tick up to the next refresh.
+    const int32_t refreshTick = (modGame::tickCount / kRefreshEvery + 1) * kRefreshEvery;
+    while (modGame::tickCount < refreshTick) {
+      const qsizetype seen = ticks.count();
+      ASSERT_TRUE(ticks.wait(1000)) << "the timer stopped";
+      ASSERT_GT(ticks.count(), seen);
+      if (modGame::tickCount < refreshTick) {
+        EXPECT_EQ(form->ButtonPressed(10), before)
+            << "before the refresh, at tick " << modGame::tickCount;
+      }
+    }
+    form->tmrGame.stop();
+    EXPECT_EQ(form->ButtonPressed(10), clickTurnsOn) << "after the refresh";
+    EXPECT_EQ(button->isChecked(), clickTurnsOn) << "the look is the button's own";
+  }
 }
 
 // The close box behaves as Exit: the game pauses, the exit window opens, and staying keeps the

@@ -4,7 +4,8 @@
 Debian's name for it, installs exactly the game's files under /usr (the program in /usr/games)
 with their owners and modes, a stripped program, Depends worked out from the linked libraries
 plus the platform plugins, a machine-readable copyright file pointing to common-licenses/GPL-3,
-a changelog for its version, and lintian finds no error in it. The build folder's
+a changelog for its version signed by the package's maintainer (a packager's own contact when
+they set one), and lintian finds no error in it. The build folder's
 install_manifest.txt (the player's uninstall list) is left as it was.
 
 usage: package_deb.py BUILD_DIR SETTINGS_DIR"""
@@ -79,6 +80,7 @@ def check_contents(deb, build_dir, app_id):
 
 
 def check_control(deb, version, arch):
+    """The control fields; gives the maintainer."""
     control = stanzas(run("dpkg-deb", "-f", deb, text=True))[0]
     for field, value in (("Package", "quelpy-bird-game"), ("Version", version),
                          ("Architecture", arch), ("Section", "games")):
@@ -94,6 +96,7 @@ def check_control(deb, version, arch):
             fail("Depends lacks %s: %s" % (needed, control.get("Depends")))
     if "qt6-wayland" not in control.get("Recommends", ""):
         fail("Recommends lacks qt6-wayland: %r" % control.get("Recommends"))
+    return control["Maintainer"]
 
 
 def member(deb, path):
@@ -102,7 +105,33 @@ def member(deb, path):
                           check=True).stdout
 
 
-def check_documents(deb, version):
+def changelog_maintainer(changelog):
+    """The name and address of the trailer line of the changelog's newest entry."""
+    found = re.search(r"^ -- (.+?)  \w{3}, ", changelog, re.M)
+    return found.group(1) if found else None
+
+
+def check_packagers_contact(source_dir):
+    """A packager's own maintainer, and otherwise their own contact address, signs the changelog:
+    a configure-only run of the source with each setting."""
+    for settings, expected in (
+            (["-DQUELPY_CONTACT_MAIL=games@example.org"],
+             "The Quelpy Bird Game developers <games@example.org>"),
+            (["-DQUELPY_CONTACT_MAIL=games@example.org",
+              "-DCPACK_DEBIAN_PACKAGE_MAINTAINER=Pat Packager <pat@example.net>"],
+             "Pat Packager <pat@example.net>")):
+        work = tempfile.mkdtemp(prefix="quelpy-configure-")
+        try:
+            run("cmake", "-S", source_dir, "-B", work, "-DQUELPY_TESTS=OFF", "-DQUELPY_BENCH=OFF",
+                *settings)
+            signed = changelog_maintainer(open(os.path.join(work, "dist/changelog")).read())
+            if signed != expected:
+                fail("with %s the changelog is signed %r, not %r" % (settings, signed, expected))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def check_documents(deb, version, maintainer):
     copyright_text = member(deb, "usr/share/doc/quelpy-bird-game/copyright").decode()
     paragraphs = stanzas(copyright_text)
     header = paragraphs[0]
@@ -119,6 +148,9 @@ def check_documents(deb, version):
     top = changelog.split("\n", 1)[0]
     if not top.startswith("quelpy-bird-game (%s) " % version):
         fail("the changelog's newest entry is not for %s: %r" % (version, top))
+    if changelog_maintainer(changelog) != maintainer:
+        fail("the changelog is signed %r, the package's maintainer is %r"
+             % (changelog_maintainer(changelog), maintainer))
     page = gzip.decompress(member(deb, "usr/share/man/man6/quelpy-bird-game.6.gz")).decode()
     if ".TH QUELPY-BIRD-GAME 6" not in page:
         fail("the manual page in the package is not the game's")
@@ -149,8 +181,9 @@ def main():
         if not os.path.isfile(deb):
             fail("cpack made no %s: %s" % (os.path.basename(deb), os.listdir(work)))
         check_contents(deb, build_dir, build_settings.APP_ID)
-        check_control(deb, build_settings.VERSION, arch)
-        check_documents(deb, build_settings.VERSION)
+        maintainer = check_control(deb, build_settings.VERSION, arch)
+        check_documents(deb, build_settings.VERSION, maintainer)
+        check_packagers_contact(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
         print("the package's files, control fields and documents are right", flush=True)
 
         if not shutil.which("lintian"):

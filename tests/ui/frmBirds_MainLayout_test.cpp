@@ -172,7 +172,7 @@ constexpr ButtonCase kButtonCases[] = {
     {7, "Plus", "Increase Speed", false},
     {8, "", "", false},
     {9, "", "", false},
-    {10, "Sound", "Sound On/Off", true},
+    {10, "Sound", "Sound On/Off", false},
     {11, "", "", false},
     {12, "", "", false},
     {13, "About", "Info", false},
