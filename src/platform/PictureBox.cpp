@@ -17,14 +17,13 @@ constexpr qreal kDenseRatio = 1.5;
 
 // A new bitmap holding the context's picture doubled pixel by pixel, or 0.
 gdi::HBITMAP DoubledPicture(gdi::HDC dc) {
-  const gdi::Surface* surface = gdi::SurfaceOf(dc);
-  if (!surface) return 0;
-  const gdi::HBITMAP doubled = gdi::CreateBitmap(2 * surface->width, 2 * surface->height);
+  int width = 0, height = 0;
+  if (!gdi::SurfaceSize(dc, &width, &height)) return 0;
+  const gdi::HBITMAP doubled = gdi::CreateBitmap(2 * width, 2 * height);
   if (doubled == 0) return 0;
   const gdi::HDC scratch = gdi::CreateCompatibleDC(0);
   gdi::SelectObject(scratch, doubled);
-  gdi::BitBltDoubled(scratch, 0, 0, 2 * surface->width, 2 * surface->height, dc, 0, 0,
-                     gdi::SRCCOPY);
+  gdi::BitBltDoubled(scratch, 0, 0, 2 * width, 2 * height, dc, 0, 0, gdi::SRCCOPY);
   gdi::DeleteDC(scratch);
   return doubled;
 }
@@ -81,8 +80,17 @@ void PictureBox::Refresh() {
 
 void PictureBox::Refresh(const QRegion& area) {
   const QRect inner = contentsRect();
-  const QRegion shown = area.translated(inner.topLeft()) & inner;
+  QRegion grown;
+  if (filtered()) {
+    // A filtered pixel reaches into its neighbours' screen pixels: one pixel more on each side.
+    for (const QRect& rect : area) grown += rect.adjusted(-1, -1, 1, 1);
+  }
+  const QRegion shown = (filtered() ? grown : area).translated(inner.topLeft()) & inner;
   if (!shown.isEmpty()) repaint(shown);
+}
+
+bool PictureBox::filtered() const {
+  return devicePixelRatioF() != mDensity;
 }
 
 void PictureBox::setDensity(int density) {
@@ -190,10 +198,17 @@ void PictureBox::paintEvent(QPaintEvent* event) {
             QImage(bits, surface->width, surface->height, surface->width * 4, QImage::Format_RGB32);
         mView.setDevicePixelRatio(mDensity);
       }
-      const QRect source(
-          QPoint(picture.left() - inner.left(), picture.top() - inner.top()) * mDensity,
-          picture.size() * mDensity);
-      painter.drawImage(picture, mView, source);
+      if (filtered()) {
+        // The whole picture over the whole area, so that every screen pixel is filtered from the
+        // same neighbours whichever part is repainted; the clip keeps the work to the area.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(pictureArea), mView, QRectF(mView.rect()));
+      } else {
+        const QRect source(
+            QPoint(picture.left() - inner.left(), picture.top() - inner.top()) * mDensity,
+            picture.size() * mDensity);
+        painter.drawImage(picture, mView, source);
+      }
     }
     if (shownWidth < inner.width())
       painter.fillRect(QRect(inner.left() + shownWidth, inner.top(), inner.width() - shownWidth,
