@@ -467,7 +467,7 @@ void maskedRow(uint32_t* __restrict dst, const uint32_t* __restrict mask,
   for (; i < n; ++i) dst[i] = (dst[i] & mask[i]) | sprite[i];
 }
 // The same through a black and white mask, from its pixel `first` on; where a byte of the mask
-// is all white only the sprite is ORed in, and nothing is written where it is black as well.
+// is all white only the sprite is ORed in.
 void maskedMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int first,
                    const uint32_t* __restrict sprite, int n) {
   const auto pixel = [bits](int x) { return kMonoExpansion.pixels[bits[x / 8]][x % 8]; };
@@ -476,13 +476,9 @@ void maskedMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int first,
   for (; i + 8 <= n; i += 8) {
     const uint8_t byte = bits[(first + i) / 8];
     const uint32_t* m = kMonoExpansion.pixels[byte];
-    if (byte == 0xFF) {
-      // Around the figure the sprite is black too, and the eight pixels stay as they are.
-      uint32_t colours = 0;
-      for (int k = 0; k < 8; ++k) colours |= sprite[i + k];
-      if ((colours & ~kBlack) == 0) continue;
+    if (byte == 0xFF)
       for (int k = 0; k < 8; ++k) dst[i + k] |= sprite[i + k];
-    } else
+    else
       for (int k = 0; k < 8; ++k) dst[i + k] = (dst[i + k] & m[k]) | sprite[i + k];
   }
   for (; i < n; ++i) dst[i] = (dst[i] & pixel(first + i)) | sprite[i];

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "game/GameFixture.h"
 
