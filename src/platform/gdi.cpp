@@ -457,10 +457,18 @@ void monoRow(uint32_t* __restrict dst, const uint8_t* bits, int first, int n) {
   for (; i < n; ++i) combine<Rop>(dst[i], pixel(first + i));
 }
 
+// On x86-64 the masked draws are built twice, for AVX2 (eight pixels an instruction) and for the
+// plain processor, and the loader picks the one the machine runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUELPY_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QUELPY_WIDE_VECTORS
+#endif
+
 // A mask and a sprite in one pass over a row: each destination pixel is read and written once,
 // (pixel AND mask) OR sprite, which is what the two transfers one after the other give.
-void maskedRow(uint32_t* __restrict dst, const uint32_t* __restrict mask,
-               const uint32_t* __restrict sprite, int n) {
+QUELPY_WIDE_VECTORS void maskedRow(uint32_t* __restrict dst, const uint32_t* __restrict mask,
+                                   const uint32_t* __restrict sprite, int n) {
   int i = 0;
   for (; i + kBlock <= n; i += kBlock)
     for (int k = 0; k < kBlock; ++k) dst[i + k] = (dst[i + k] & mask[i + k]) | sprite[i + k];
@@ -468,15 +476,15 @@ void maskedRow(uint32_t* __restrict dst, const uint32_t* __restrict mask,
 }
 // The same through a black and white mask, from its pixel `first` on; where a byte of the mask
 // is all white only the sprite is ORed in.
-void maskedMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int first,
-                   const uint32_t* __restrict sprite, int n) {
+QUELPY_WIDE_VECTORS void maskedMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int first,
+                                       const uint32_t* __restrict sprite, int n) {
   const auto pixel = [bits](int x) { return kMonoExpansion.pixels[bits[x / 8]][x % 8]; };
   int i = 0;
   for (; i < n && (first + i) % 8 != 0; ++i) dst[i] = (dst[i] & pixel(first + i)) | sprite[i];
-  for (; i + 8 <= n; i += 8) {
-    const uint8_t byte = bits[(first + i) / 8];
-    const uint32_t* m = kMonoExpansion.pixels[byte];
-    if (byte == 0xFF)
+  const uint8_t* byte = bits + (first + i) / 8;
+  for (; i + 8 <= n; i += 8, ++byte) {
+    const uint32_t* m = kMonoExpansion.pixels[*byte];
+    if (*byte == 0xFF)
       for (int k = 0; k < 8; ++k) dst[i + k] |= sprite[i + k];
     else
       for (int k = 0; k < 8; ++k) dst[i + k] = (dst[i + k] & m[k]) | sprite[i + k];
