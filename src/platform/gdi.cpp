@@ -2,6 +2,7 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -593,10 +594,64 @@ HBITMAP LoadImage(const std::string& fileName, PictureForm form) {
 
 HBITMAP CreateBitmap(int width, int height, uint32_t colour) {
   if (!validSize(width, height)) return 0;
+  const uint32_t pixel = kOpaque | colour;
+  if (pixel == kBlack || pixel == kWhite) {
+    // Black or white: one bit a pixel until something draws into it.
+    MonoSurface mono;
+    mono.width = width;
+    mono.height = height;
+    mono.stride = (static_cast<size_t>(width) + 7) / 8;
+    mono.bits.assign(mono.stride * static_cast<size_t>(height), pixel == kWhite ? 0xFF : 0);
+    Bitmap bitmap;
+    bitmap.mono = std::make_shared<const MonoSurface>(std::move(mono));
+    return addBitmap(std::move(bitmap));
+  }
   Surface surface;
   surface.width = width;
   surface.height = height;
   surface.pixels.assign(static_cast<size_t>(width) * height, kOpaque | colour);
+  return addBitmap(std::move(surface));
+}
+
+HBITMAP CreateDoubledBitmap(HDC src) {
+  const Bitmap* from = selectedBitmap(src);
+  if (!from) return 0;
+  const PixelsView view = viewOf(*from);
+  const int width = 2 * view.width, height = 2 * view.height;
+  if (!validSize(width, height)) return 0;
+  if (view.mono) {
+    // Each bit of a source byte's half becomes two bits of a byte.
+    constexpr auto kSpread = [] {
+      std::array<uint8_t, 16> spread{};
+      for (unsigned n = 0; n < 16; ++n)
+        for (unsigned k = 0; k < 4; ++k)
+          if ((n >> k) & 1u) spread[n] = static_cast<uint8_t>(spread[n] | (3u << (2 * k)));
+      return spread;
+    }();
+    MonoSurface mono;
+    mono.width = width;
+    mono.height = height;
+    mono.stride = (static_cast<size_t>(width) + 7) / 8;
+    mono.bits.resize(mono.stride * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* in = view.mono->bits.data() + static_cast<size_t>(y / 2) * view.mono->stride;
+      uint8_t* out = mono.bits.data() + static_cast<size_t>(y) * mono.stride;
+      for (size_t j = 0; j < mono.stride; ++j)
+        out[j] = kSpread[(in[j / 2] >> (4 * (j % 2))) & 0xFu];
+    }
+    Bitmap bitmap;
+    bitmap.mono = std::make_shared<const MonoSurface>(std::move(mono));
+    return addBitmap(std::move(bitmap));
+  }
+  Surface surface;
+  surface.width = width;
+  surface.height = height;
+  surface.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* in = view.full->pixels.data() + static_cast<size_t>(y / 2) * view.width;
+    uint32_t* out = surface.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = in[x / 2];
+  }
   return addBitmap(std::move(surface));
 }
 

@@ -50,8 +50,12 @@ enum class PictureForm {
 // every call; a picture that decodes to the same pixels as one already held from that file shares
 // them (a bitmap drawn into gets pixels of its own first).
 HBITMAP LoadImage(const std::string& fileName, PictureForm form = PictureForm::kFull);
-// A new bitmap of the given size filled with one colour (0xRRGGBB); 0 on failure.
+// A new bitmap of the given size filled with one colour (0xRRGGBB); 0 on failure. A black or
+// white one is held in one bit a pixel until something draws into it.
 HBITMAP CreateBitmap(int width, int height, uint32_t colour = 0);
+// A new bitmap holding the context's picture doubled pixel by pixel, in the picture's own form
+// (a one-bit picture stays one bit); the picture is only read. 0 on failure.
+HBITMAP CreateDoubledBitmap(HDC src);
 // A new bitmap holding a copy of the given pixels (0xAARRGGBB or 0x00RRGGBB; the top byte is
 // replaced by 0xFF).
 HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels);

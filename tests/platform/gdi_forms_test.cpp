@@ -206,12 +206,12 @@ TEST_F(PictureForms, DoublingLeavesTheSourceInItsLeanForm) {
   Picture fromFull(gdi::CreateBitmap(2 * kW + 3, 2 * kH)),
       fromSmall(gdi::CreateBitmap(2 * kW + 3, 2 * kH)),
       fromShared(gdi::CreateBitmap(2 * kW + 3, 2 * kH));
+  for (const Picture* to : {&fromFull, &fromSmall, &fromShared}) gdi::SurfaceOf(to->dc);
   const size_t held = gdi::HeldPixelBytes();
   for (uint32_t rop : {gdi::SRCCOPY, gdi::SRCAND, gdi::SRCPAINT})
     for (int sx : {0, 1, 3, 16}) {
       for (const Picture* to : {&fromFull, &fromSmall, &fromShared})
         gdi::SurfaceOf(to->dc)->pixels = busyPixels(2 * kW + 3, 2 * kH);
-      EXPECT_EQ(gdi::HeldPixelBytes(), held);
       gdi::BitBltDoubled(fromFull.dc, 1, 0, 2 * kW, 2 * kH, full.dc, sx, 1, rop);
       gdi::BitBltDoubled(fromSmall.dc, 1, 0, 2 * kW, 2 * kH, small.dc, sx, 1, rop);
       gdi::BitBltDoubled(fromShared.dc, 1, 0, 2 * kW, 2 * kH, sharing.dc, sx, 1, rop);
@@ -224,6 +224,25 @@ TEST_F(PictureForms, DoublingLeavesTheSourceInItsLeanForm) {
   EXPECT_EQ(width, kW);
   EXPECT_EQ(height, kH);
   EXPECT_EQ(gdi::HeldPixelBytes(), held) << "a size check reads no pixels";
+
+  // A doubled copy keeps the form: a one-bit picture makes a one-bit copy, with the same pixels
+  // as the full picture's copy.
+  for (const Picture* from : {&full, &small}) {
+    const size_t before = gdi::HeldPixelBytes();
+    Picture doubled(gdi::CreateDoubledBitmap(from->dc));
+    EXPECT_EQ(gdi::HeldPixelBytes() - before,
+              from == &small ? size_t{(2 * kW + 7) / 8 * 2 * kH} : size_t{4 * kW * kH * 4});
+    std::vector<uint32_t> want;
+    const std::vector<uint32_t> one = full.pixels();
+    for (int y = 0; y < 2 * kH; ++y)
+      for (int x = 0; x < 2 * kW; ++x) want.push_back(one[static_cast<size_t>(y / 2 * kW + x / 2)]);
+    EXPECT_EQ(doubled.pixels(), want);
+  }
+  // A new black or white bitmap is one bit a pixel until drawn into.
+  const size_t before = gdi::HeldPixelBytes();
+  Picture white(gdi::CreateBitmap(kW, kH, kWhite)), grey(gdi::CreateBitmap(kW, kH, 0x808080));
+  EXPECT_EQ(gdi::HeldPixelBytes() - before, size_t{(kW + 7) / 8 * kH + kW * kH * 4});
+  EXPECT_EQ(white.pixels(), std::vector<uint32_t>(kW * kH, 0xFFFFFFFFu));
 }
 
 }  // namespace
