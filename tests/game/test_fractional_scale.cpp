@@ -163,6 +163,8 @@ TEST_F(FractionalScale, EveryFrameIsComposedAtTwiceTheDensityAndShownFilteredNot
   const auto [columns, rows] = RepeatedShares();
   EXPECT_LT(columns, kMostRepeated) << "columns equal to their left neighbour";
   EXPECT_LT(rows, kMostRepeated) << "rows equal to the one above";
+  RecordProperty("repeated_columns", std::to_string(columns));
+  RecordProperty("repeated_rows", std::to_string(rows));
 
   form->mnuGo_Click();
   for (; tick < kTitleTicks + kPlayTicks && !HasFatalFailure(); ++tick) {
