@@ -475,8 +475,9 @@ QUELPY_WIDE_VECTORS void maskedRow(uint32_t* __restrict dst, const uint32_t* __r
     for (int k = 0; k < kBlock; ++k) dst[i + k] = (dst[i + k] & mask[i + k]) | sprite[i + k];
   for (; i < n; ++i) dst[i] = (dst[i] & mask[i]) | sprite[i];
 }
-// The same through a black and white mask, from its pixel `first` on; where a byte of the mask
-// is all white only the sprite is ORed in.
+// The same through a black and white mask, from its pixel `first` on, eight pixels a byte of the
+// mask; no branch on the mask's bytes, whose changes at a figure's edges the processor could not
+// foresee.
 QUELPY_WIDE_VECTORS void maskedMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int first,
                                        const uint32_t* __restrict sprite, int n) {
   const auto pixel = [bits](int x) { return kMonoExpansion.pixels[bits[x / 8]][x % 8]; };
@@ -485,10 +486,7 @@ QUELPY_WIDE_VECTORS void maskedMonoRow(uint32_t* __restrict dst, const uint8_t* 
   const uint8_t* byte = bits + (first + i) / 8;
   for (; i + 8 <= n; i += 8, ++byte) {
     const uint32_t* m = kMonoExpansion.pixels[*byte];
-    if (*byte == 0xFF)
-      for (int k = 0; k < 8; ++k) dst[i + k] |= sprite[i + k];
-    else
-      for (int k = 0; k < 8; ++k) dst[i + k] = (dst[i + k] & m[k]) | sprite[i + k];
+    for (int k = 0; k < 8; ++k) dst[i + k] = (dst[i + k] & m[k]) | sprite[i + k];
   }
   for (; i < n; ++i) dst[i] = (dst[i] & pixel(first + i)) | sprite[i];
 }
