@@ -646,7 +646,8 @@ HBITMAP CreateDoubledBitmap(HDC src) {
   surface.height = height;
   surface.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
-    const uint32_t* in = view.full->pixels.data() + static_cast<size_t>(y / 2) * view.width;
+    const uint32_t* in =
+        view.full->pixels.data() + static_cast<size_t>(y / 2) * static_cast<size_t>(view.width);
     uint32_t* out = surface.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
     for (int x = 0; x < width; ++x) out[x] = in[x / 2];
   }
