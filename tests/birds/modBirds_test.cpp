@@ -134,6 +134,7 @@ TEST_F(LoadBirdsTest, AtDensityTwoTheBuiltPicturesAndTwinsStayLean) {
           gdi::DeleteObject(alone);
         }
   MessageBoxes boxes;
+  UnloadBirds();  // pictures another test left loaded would go during the load
   const size_t before = gdi::HeldPixelBytes();
   LoadBirds(2);
   EXPECT_TRUE(boxes.all().empty());
