@@ -3,14 +3,16 @@
 // frame against composing it.
 //
 // BM_Frame: clearBuffer, ten 140 x 148 masked birds at scattered places (four partly outside the
-// field), the 432 x 31 title masked: what a running tick (or the title screen) draws. The
-// reference is memcpy, row by row, of exactly the destination rectangles the frame writes (the
-// whole 600 x 400 field once, then every clipped mask and sprite rectangle once each) into the
-// same back buffer. ratio = frame time / reference time, both measured in alternation in the same
-// loop so that they see the same caches and clock.
+// field), the 432 x 31 title masked: what a running tick (or the title screen) draws, frame after
+// frame at the same places. The reference is memcpy, row by row, of exactly the pixels the frame
+// writes, as often as it writes them: the clear restores each rectangle the last frame drew
+// (clipped), once, and each draw writes its clipped rectangle once (a sprite and its mask of one
+// size go in one pass). It copies into the surface the frame is composed in. ratio = frame time /
+// reference time, both measured in alternation in the same loop so that they see the same caches
+// and clock.
 //
-// BM_DrawBuffer: drawBuffer (the copy onto the visible field plus its synchronous repaint under
-// the offscreen platform) against composing the frame. ratio = drawBuffer time / frame time.
+// BM_DrawBuffer: drawBuffer (the synchronous repaint of what changed under the offscreen
+// platform) against composing the frame. ratio = drawBuffer time / frame time.
 //
 // The pictures are synthetic (drawn here and written to a temporary folder as bitmap files, then
 // loaded through MemoryDC as the game loads its own), so the figures do not depend on the art.
@@ -56,6 +58,8 @@ constexpr std::array<Spot, 10> kBirds = {{{-70, 30},
                                           {-30, 280},
                                           {180, 60}}};
 constexpr Spot kTitle = {84, 185};
+// Passes over the destination a draw makes: the mask and the sprite together.
+constexpr int kDrawPasses = 1;
 
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::duration d) {
@@ -121,23 +125,24 @@ struct Field {
     titleMask.load(save(m, "titlemask.bmp"), kTitleWidth, kTitleHeight);
 
     copySource.assign(static_cast<size_t>(kFieldWidth) * kFieldHeight, 0xFF336699u);
-    written.push_back({0, 0, kFieldWidth, kFieldHeight});
-    auto clipped = [this](Spot at, int w, int h) {
+    // No drawn rectangle holds another, so the clear restores each of them.
+    std::vector<Rect> drawn;
+    auto clipped = [&drawn](Spot at, int w, int h) {
       const int x0 = std::max<int>(at.x, 0), y0 = std::max<int>(at.y, 0);
       const int x1 = std::min(at.x + w, kFieldWidth), y1 = std::min(at.y + h, kFieldHeight);
-      if (x1 > x0 && y1 > y0) {
-        written.push_back({x0, y0, x1 - x0, y1 - y0});  // the mask's pass
-        written.push_back({x0, y0, x1 - x0, y1 - y0});  // the sprite's pass
-      }
+      if (x1 > x0 && y1 > y0) drawn.push_back({x0, y0, x1 - x0, y1 - y0});
     };
     for (Spot at : kBirds) clipped(at, kBirdWidth, kBirdHeight);
     clipped(kTitle, kTitleWidth, kTitleHeight);
+    written = drawn;                                // the clear
+    for (int pass = 0; pass < kDrawPasses; ++pass)  // the draws
+      written.insert(written.end(), drawn.begin(), drawn.end());
   }
 
   bool ready() const {
     for (int i = 0; i < kPoses; ++i)
       if (sprites[i].HDC() == 0 || masks[i].HDC() == 0) return false;
-    return title.HDC() != 0 && titleMask.HDC() != 0 && gdi::SurfaceOf(buffer.hDC()) != nullptr;
+    return title.HDC() != 0 && titleMask.HDC() != 0 && gdi::SurfaceOf(front.hDC()) != nullptr;
   }
 
   void composeFrame() {
@@ -148,7 +153,7 @@ struct Field {
   }
 
   void copyReference() {
-    uint32_t* dst = gdi::SurfaceOf(buffer.hDC())->pixels.data();
+    uint32_t* dst = gdi::SurfaceOf(front.hDC())->pixels.data();
     const uint32_t* src = copySource.data();
     for (const Rect& r : written)
       for (int y = r.y; y < r.y + r.h; ++y) {

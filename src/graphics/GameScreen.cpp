@@ -9,8 +9,9 @@
 
 namespace {
 
-// From this device pixel ratio on, the field is composed at twice the density.
-constexpr qreal kDenseRatio = 1.5;
+// Above this device pixel ratio the field is composed at twice the density (and brought to the
+// screen's own density with smooth filtering where that is not 2).
+constexpr qreal kPlainRatio = 1;
 
 // A frame goes to the window in one repaint of a region, whose every rectangle costs a clip, a
 // copy into the backing store and a transfer to the X server: about this many pixels' worth each
@@ -30,15 +31,26 @@ void GameScreen::load(PictureBox& front, PictureBox& PicBuffer, const std::strin
   mBuffer = &PicBuffer;
   mWidth = roundHalfEven(front.ScaleWidth());
   mHeight = roundHalfEven(front.ScaleHeight());
-  mDensity = front.devicePixelRatioF() >= kDenseRatio ? 2 : 1;
+  mDensity = front.devicePixelRatioF() > kPlainRatio ? 2 : 1;
   front.setDensity(mDensity);
   PicBuffer.setDensity(mDensity);
   mBackground.load(backImgFile, mWidth, mHeight, mDensity);
-  // The buffer starts with a picture of its own, and the front has never been shown from it: the
-  // first clear and the first frame are whole.
+  // The buffer starts with a picture of its own, which the front takes over at the first frame,
+  // and the front has never been shown from it: the first clear and the first frame are whole.
+  mTookOverBuffer = false;
   mDrawn.clear();
   mDrawn.add(fieldRect(0, 0, mWidth, mHeight));
   mChanged = mDrawn;
+}
+
+int32_t GameScreen::canvas() {
+  if (!mTookOverBuffer) {
+    mTookOverBuffer = true;
+    // What the buffer's first picture holds shows where nothing is drawn over it.
+    gdi::BitBlt(mFront->hDC(), 0, 0, mDensity * mWidth, mDensity * mHeight, mBuffer->hDC(), 0, 0,
+                gdi::SRCCOPY);
+  }
+  return mFront->hDC();
 }
 
 QRect GameScreen::fieldRect(int x, int y, int width, int height) const {
@@ -60,14 +72,21 @@ void GameScreen::blit(int32_t dst, const QRect& to, QPoint from, int32_t source,
 
 void GameScreen::draw(const MemoryDC& sprite, const MemoryDC& mask, int16_t x, int16_t y) {
   if (!mBuffer) return;
-  // Each transfer at its own source's size; the buffer's context is asked for afresh each time.
+  // Each transfer at its own source's size; the front's context is asked for afresh each time.
   // Where it lies counts even when its picture is missing.
+  const int32_t dst = canvas();
   const bool twins = sprite.HDC2x() > 0 && mask.HDC2x() > 0;
   const QRect maskArea(x, y, mask.Xsize(), mask.Ysize());
   const QRect spriteArea(x, y, sprite.Xsize(), sprite.Ysize());
-  blit(mBuffer->hDC(), maskArea, QPoint(0, 0), mask.HDC(), mask.HDC2x(), twins, gdi::SRCAND);
-  blit(mBuffer->hDC(), spriteArea, QPoint(0, 0), sprite.HDC(), sprite.HDC2x(), twins,
-       gdi::SRCPAINT);
+  if (maskArea == spriteArea && (mDensity == 1 || twins)) {
+    // A sprite and its mask of one size go in one pass.
+    const int d = mDensity;
+    gdi::MaskedBlt(dst, d * x, d * y, d * maskArea.width(), d * maskArea.height(),
+                   d == 1 ? sprite.HDC() : sprite.HDC2x(), d == 1 ? mask.HDC() : mask.HDC2x());
+  } else {
+    blit(dst, maskArea, QPoint(0, 0), mask.HDC(), mask.HDC2x(), twins, gdi::SRCAND);
+    blit(dst, spriteArea, QPoint(0, 0), sprite.HDC(), sprite.HDC2x(), twins, gdi::SRCPAINT);
+  }
   for (const QRect& area : {maskArea, spriteArea}) {
     mDrawn.add(fieldRect(area.x(), area.y(), area.width(), area.height()));
     mChanged.add(fieldRect(area.x(), area.y(), area.width(), area.height()));
@@ -76,6 +95,7 @@ void GameScreen::draw(const MemoryDC& sprite, const MemoryDC& mask, int16_t x, i
 
 void GameScreen::drawBuffer() {
   if (!mFront || !mBuffer) return;
+  canvas();
   // After a move to a screen of another density the whole field is shown afresh.
   const qreal ratio = mFront->devicePixelRatioF();
   if (ratio != mShownRatio) {
@@ -83,14 +103,10 @@ void GameScreen::drawBuffer() {
     mChanged.add(fieldRect(0, 0, mWidth, mHeight));
   }
   mChanged.coalesce(kMostRepaintRects, kRepaintOverheadPixels);
-  // The region holds the same pixels in rectangles that do not overlap: none is copied twice.
+  // The frame was composed on the front itself: a widget shows its pixels only from its paint
+  // event, so what changed is repainted now, in one go, straight from there.
   QRegion changed;
   for (const QRect& area : mChanged) changed += area;
-  for (const QRect& area : changed)
-    gdi::BitBlt(mFront->hDC(), mDensity * area.x(), mDensity * area.y(), mDensity * area.width(),
-                mDensity * area.height(), mBuffer->hDC(), mDensity * area.x(), mDensity * area.y(),
-                gdi::SRCCOPY);
-  // A widget shows its pixels only from its paint event: repaint what changed now, in one go.
   mFront->Refresh(changed);
   mRepainted = mChanged;
   mChanged.clear();
@@ -98,10 +114,11 @@ void GameScreen::drawBuffer() {
 
 void GameScreen::clearBuffer() {
   if (!mBuffer) return;
-  // Outside what was drawn the buffer already holds the background.
+  const int32_t dst = canvas();
+  // Outside what was drawn the field already holds the background.
   for (const QRect& area : mDrawn)
-    blit(mBuffer->hDC(), area, area.topLeft(), mBackground.HDC(), mBackground.HDC2x(),
-         mBackground.HDC2x() > 0, gdi::SRCCOPY);
+    blit(dst, area, area.topLeft(), mBackground.HDC(), mBackground.HDC2x(), mBackground.HDC2x() > 0,
+         gdi::SRCCOPY);
   mChanged.add(mDrawn);
   mDrawn.clear();
 }

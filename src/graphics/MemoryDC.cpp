@@ -29,9 +29,12 @@ void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize, i
   load(fileName, Xsize, Ysize);
   if (density < 2 || hadPicture || !(mHDC > 0)) return;
   mHDC2x = GenerateDC(DoubleSizeName(fileName));
-  const gdi::Surface* picture = gdi::SurfaceOf(mHDC);
-  const gdi::Surface* twice = gdi::SurfaceOf(mHDC2x);
-  if (twice && twice->width == 2 * picture->width && twice->height == 2 * picture->height) return;
+  // Only the sizes are looked at: both pictures keep their lean form and their sharing.
+  int width = 0, height = 0, twiceWidth = 0, twiceHeight = 0;
+  if (gdi::SurfaceSize(mHDC, &width, &height) &&
+      gdi::SurfaceSize(mHDC2x, &twiceWidth, &twiceHeight) && twiceWidth == 2 * width &&
+      twiceHeight == 2 * height)
+    return;
   DestroyDC(mHDC2x);
   mHDC2x = 0;
 }

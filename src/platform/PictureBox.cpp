@@ -15,18 +15,9 @@ constexpr int kBorderWidth = 2;
 // From this device pixel ratio on, the twice-sized pointer image is the sharper one.
 constexpr qreal kDenseRatio = 1.5;
 
-// A new bitmap holding the context's picture doubled pixel by pixel, or 0.
+// A new bitmap holding the context's picture doubled pixel by pixel, in its own form, or 0.
 gdi::HBITMAP DoubledPicture(gdi::HDC dc) {
-  const gdi::Surface* surface = gdi::SurfaceOf(dc);
-  if (!surface) return 0;
-  const gdi::HBITMAP doubled = gdi::CreateBitmap(2 * surface->width, 2 * surface->height);
-  if (doubled == 0) return 0;
-  const gdi::HDC scratch = gdi::CreateCompatibleDC(0);
-  gdi::SelectObject(scratch, doubled);
-  gdi::BitBltDoubled(scratch, 0, 0, 2 * surface->width, 2 * surface->height, dc, 0, 0,
-                     gdi::SRCCOPY);
-  gdi::DeleteDC(scratch);
-  return doubled;
+  return gdi::CreateDoubledBitmap(dc);
 }
 }  // namespace
 
@@ -81,8 +72,17 @@ void PictureBox::Refresh() {
 
 void PictureBox::Refresh(const QRegion& area) {
   const QRect inner = contentsRect();
-  const QRegion shown = area.translated(inner.topLeft()) & inner;
+  QRegion grown;
+  if (filtered()) {
+    // A filtered pixel reaches into its neighbours' screen pixels: one pixel more on each side.
+    for (const QRect& rect : area) grown += rect.adjusted(-1, -1, 1, 1);
+  }
+  const QRegion shown = (filtered() ? grown : area).translated(inner.topLeft()) & inner;
   if (!shown.isEmpty()) repaint(shown);
+}
+
+bool PictureBox::filtered() const {
+  return devicePixelRatioF() != mDensity;
 }
 
 void PictureBox::setDensity(int density) {
@@ -132,10 +132,11 @@ void PictureBox::adoptBitmap(gdi::HBITMAP bitmap) {
   if (previous != 0) gdi::DeleteObject(previous);
   mBitmap = bitmap;
   mView = QImage();
-  const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
+  // Only the size is looked at: a one-bit picture stays so until something draws into it.
+  int width = 0, height = 0;
   const int border = 2 * frameWidth();
-  if (surface)
-    setFixedSize(surface->width / mDensity + border, surface->height / mDensity + border);
+  if (gdi::SurfaceSize(mHDC, &width, &height))
+    setFixedSize(width / mDensity + border, height / mDensity + border);
   update();
 }
 
@@ -143,20 +144,21 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   // Without a picture large enough the box still needs a surface over its whole inner area, so
   // that what is drawn into it shows (a play field whose background failed to load).
-  const gdi::Surface* surface = gdi::SurfaceOf(mHDC);
+  int oldWidth = 0, oldHeight = 0;
+  const bool surface = gdi::SurfaceSize(mHDC, &oldWidth, &oldHeight);
   const int width = ScaleWidth() * mDensity;
   const int height = ScaleHeight() * mDensity;
   if (width <= 0 || height <= 0) return;
-  if (surface && surface->width >= width && surface->height >= height) return;
-  const int newWidth = surface ? std::max(surface->width, width) : width;
-  const int newHeight = surface ? std::max(surface->height, height) : height;
+  if (surface && oldWidth >= width && oldHeight >= height) return;
+  const int newWidth = surface ? std::max(oldWidth, width) : width;
+  const int newHeight = surface ? std::max(oldHeight, height) : height;
   const gdi::HBITMAP grown = gdi::CreateBitmap(newWidth, newHeight, 0);
   if (grown == 0) return;
   if (surface) {
     // Keeps what was drawn: the old picture stays at the top-left corner.
     const gdi::HDC scratch = gdi::CreateCompatibleDC(0);
     gdi::SelectObject(scratch, grown);
-    gdi::BitBlt(scratch, 0, 0, surface->width, surface->height, mHDC, 0, 0, gdi::SRCCOPY);
+    gdi::BitBlt(scratch, 0, 0, oldWidth, oldHeight, mHDC, 0, 0, gdi::SRCCOPY);
     gdi::DeleteDC(scratch);
   }
   const gdi::HGDIOBJ previous = gdi::SelectObject(mHDC, grown);
@@ -190,10 +192,17 @@ void PictureBox::paintEvent(QPaintEvent* event) {
             QImage(bits, surface->width, surface->height, surface->width * 4, QImage::Format_RGB32);
         mView.setDevicePixelRatio(mDensity);
       }
-      const QRect source(
-          QPoint(picture.left() - inner.left(), picture.top() - inner.top()) * mDensity,
-          picture.size() * mDensity);
-      painter.drawImage(picture, mView, source);
+      if (filtered()) {
+        // The whole picture over the whole area, so that every screen pixel is filtered from the
+        // same neighbours whichever part is repainted; the clip keeps the work to the area.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(pictureArea), mView, QRectF(mView.rect()));
+      } else {
+        const QRect source(
+            QPoint(picture.left() - inner.left(), picture.top() - inner.top()) * mDensity,
+            picture.size() * mDensity);
+        painter.drawImage(picture, mView, source);
+      }
     }
     if (shownWidth < inner.width())
       painter.fillRect(QRect(inner.left() + shownWidth, inner.top(), inner.width() - shownWidth,

@@ -41,10 +41,15 @@ class PictureBox : public QFrame {
   int ScaleWidth() const;
   int ScaleHeight() const;
 
+  // On a screen whose device pixel ratio is not the density (125 %, 150 %, or 200 % for a box at
+  // density 1), the picture is brought to the screen's pixels with smooth filtering, never by
+  // repeating pixels; at a ratio equal to the density every pixel is shown as it is.
+  bool filtered() const;
+
   // Shows what was drawn into the surface at once (a synchronous repaint).
   void Refresh();
   // The same for part of the inner area, in the box's pixels: one repaint, however many
-  // rectangles the region holds.
+  // rectangles the region holds (each grown by a pixel where the picture is filtered).
   void Refresh(const QRegion& area);
 
   // The custom pointer from an .ico file, its hot spot at the centre of the image: at a device

@@ -2,6 +2,7 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -441,8 +442,8 @@ void combine(uint32_t& d, uint32_t v) {
 
 // A row out of a black and white source, from its pixel `first` on. Each source pixel stands for
 // 0xFFFFFFFF or 0xFF000000, so the result is what the 32-bit form gives, bit for bit. Whole bytes
-// go eight pixels at a time, and AND skips the all-white ones (most of a mask) that leave the
-// destination as it is.
+// go eight pixels at a time (a fixed count the compiler turns into vector instructions), and AND
+// skips the all-white ones (most of a mask) that leave the destination as it is.
 template <uint32_t Rop>
 void monoRow(uint32_t* __restrict dst, const uint8_t* bits, int first, int n) {
   const auto pixel = [bits](int x) { return kMonoExpansion.pixels[bits[x / 8]][x % 8]; };
@@ -455,6 +456,67 @@ void monoRow(uint32_t* __restrict dst, const uint8_t* bits, int first, int n) {
     for (int k = 0; k < 8; ++k) combine<Rop>(dst[i + k], v[k]);
   }
   for (; i < n; ++i) combine<Rop>(dst[i], pixel(first + i));
+}
+
+// On x86-64 the masked draws are built twice, for AVX2 (eight pixels an instruction) and for the
+// plain processor, and the loader picks the one the machine runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUELPY_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define QUELPY_WIDE_VECTORS
+#endif
+
+// A mask and a sprite in one pass over a row: each destination pixel is read and written once,
+// (pixel AND mask) OR sprite, which is what the two transfers one after the other give.
+QUELPY_WIDE_VECTORS void maskedRow(uint32_t* __restrict dst, const uint32_t* __restrict mask,
+                                   const uint32_t* __restrict sprite, int n) {
+  int i = 0;
+  for (; i + kBlock <= n; i += kBlock)
+    for (int k = 0; k < kBlock; ++k) dst[i + k] = (dst[i + k] & mask[i + k]) | sprite[i + k];
+  for (; i < n; ++i) dst[i] = (dst[i] & mask[i]) | sprite[i];
+}
+// The same through a black and white mask, from its pixel `first` on, eight pixels a byte of the
+// mask; no branch on the mask's bytes, whose changes at a figure's edges the processor could not
+// foresee.
+QUELPY_WIDE_VECTORS void maskedMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int first,
+                                       const uint32_t* __restrict sprite, int n) {
+  const auto pixel = [bits](int x) { return kMonoExpansion.pixels[bits[x / 8]][x % 8]; };
+  int i = 0;
+  for (; i < n && (first + i) % 8 != 0; ++i) dst[i] = (dst[i] & pixel(first + i)) | sprite[i];
+  const uint8_t* byte = bits + (first + i) / 8;
+  for (; i + 8 <= n; i += 8, ++byte) {
+    const uint32_t* m = kMonoExpansion.pixels[*byte];
+    for (int k = 0; k < 8; ++k) dst[i + k] = (dst[i + k] & m[k]) | sprite[i + k];
+  }
+  for (; i < n; ++i) dst[i] = (dst[i] & pixel(first + i)) | sprite[i];
+}
+
+// A row of a source drawn at twice its size: destination pixel i shows source pixel
+// (first + i) / 2. One plain loop per operation and form, which the compiler can vectorise.
+template <uint32_t Rop>
+void doubledRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int64_t first,
+                int64_t n) {
+  for (int64_t i = 0; i < n; ++i) combine<Rop>(dst[i], src[(first + i) >> 1]);
+}
+template <uint32_t Rop>
+void doubledMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int64_t first, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t x = (first + i) >> 1;
+    combine<Rop>(dst[i], kMonoExpansion.pixels[bits[x / 8]][x % 8]);
+  }
+}
+
+// A bitmap's pixels as they are held, for reading: either form, shared or not, left as it is.
+struct PixelsView {
+  const Surface* full = nullptr;
+  const MonoSurface* mono = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+PixelsView viewOf(const Bitmap& bitmap) {
+  if (bitmap.mono) return {nullptr, bitmap.mono.get(), bitmap.mono->width, bitmap.mono->height};
+  return {bitmap.full.get(), nullptr, bitmap.full->width, bitmap.full->height};
 }
 
 }  // namespace
@@ -530,10 +592,65 @@ HBITMAP LoadImage(const std::string& fileName, PictureForm form) {
 
 HBITMAP CreateBitmap(int width, int height, uint32_t colour) {
   if (!validSize(width, height)) return 0;
+  const uint32_t pixel = kOpaque | colour;
+  if (pixel == kBlack || pixel == kWhite) {
+    // Black or white: one bit a pixel until something draws into it.
+    MonoSurface mono;
+    mono.width = width;
+    mono.height = height;
+    mono.stride = (static_cast<size_t>(width) + 7) / 8;
+    mono.bits.assign(mono.stride * static_cast<size_t>(height), pixel == kWhite ? 0xFF : 0);
+    Bitmap bitmap;
+    bitmap.mono = std::make_shared<const MonoSurface>(std::move(mono));
+    return addBitmap(std::move(bitmap));
+  }
   Surface surface;
   surface.width = width;
   surface.height = height;
   surface.pixels.assign(static_cast<size_t>(width) * height, kOpaque | colour);
+  return addBitmap(std::move(surface));
+}
+
+HBITMAP CreateDoubledBitmap(HDC src) {
+  const Bitmap* from = selectedBitmap(src);
+  if (!from) return 0;
+  const PixelsView view = viewOf(*from);
+  const int width = 2 * view.width, height = 2 * view.height;
+  if (!validSize(width, height)) return 0;
+  if (view.mono) {
+    // Each bit of a source byte's half becomes two bits of a byte.
+    constexpr auto kSpread = [] {
+      std::array<uint8_t, 16> spread{};
+      for (unsigned n = 0; n < 16; ++n)
+        for (unsigned k = 0; k < 4; ++k)
+          if ((n >> k) & 1u) spread[n] = static_cast<uint8_t>(spread[n] | (3u << (2 * k)));
+      return spread;
+    }();
+    MonoSurface mono;
+    mono.width = width;
+    mono.height = height;
+    mono.stride = (static_cast<size_t>(width) + 7) / 8;
+    mono.bits.resize(mono.stride * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* in = view.mono->bits.data() + static_cast<size_t>(y / 2) * view.mono->stride;
+      uint8_t* out = mono.bits.data() + static_cast<size_t>(y) * mono.stride;
+      for (size_t j = 0; j < mono.stride; ++j)
+        out[j] = kSpread[(in[j / 2] >> (4 * (j % 2))) & 0xFu];
+    }
+    Bitmap bitmap;
+    bitmap.mono = std::make_shared<const MonoSurface>(std::move(mono));
+    return addBitmap(std::move(bitmap));
+  }
+  Surface surface;
+  surface.width = width;
+  surface.height = height;
+  surface.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* in =
+        view.full->pixels.data() + static_cast<size_t>(y / 2) * static_cast<size_t>(view.width);
+    uint32_t* out = surface.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = in[x / 2];
+  }
   return addBitmap(std::move(surface));
 }
 
@@ -652,25 +769,72 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
 
 int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
                   uint32_t rop) {
-  Surface* to = SurfaceOf(dst);
-  const Surface* from = SurfaceOf(src);
-  if (!to || !from || to == from) return 0;
+  Bitmap* toBitmap = selectedBitmap(dst);
+  const Bitmap* fromBitmap = selectedBitmap(src);
+  if (!toBitmap || !fromBitmap || toBitmap == fromBitmap) return 0;
   if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT) return 0;
+  // The source is only read: it keeps its form and its sharing.
+  Surface* to = &ownSurface(*toBitmap);
+  const PixelsView from = viewOf(*fromBitmap);
   // Clipped as BitBlt clips, against the doubled source's size.
   const Transfer t = clipTransfer(x, y, width, height, sx, sy, to->width, to->height,
-                                  2 * int64_t{from->width}, 2 * int64_t{from->height});
+                                  2 * int64_t{from.width}, 2 * int64_t{from.height});
   if (t.w <= 0 || t.h <= 0) return 1;
-  const int64_t dx = t.dx, dy = t.dy, ox = t.ox, oy = t.oy, w = t.w, h = t.h;
-  for (int64_t r = 0; r < h; ++r) {
-    uint32_t* out = to->pixels.data() + (dy + r) * to->width + dx;
-    const uint32_t* in = from->pixels.data() + (oy + r) / 2 * from->width;
-    // One loop per operation, so that each stays a plain loop the compiler can vectorise.
-    if (rop == SRCCOPY)
-      for (int64_t i = 0; i < w; ++i) out[i] = in[(ox + i) >> 1];
-    else if (rop == SRCAND)
-      for (int64_t i = 0; i < w; ++i) out[i] &= in[(ox + i) >> 1];
+  const auto rowsOf = [&](auto row, const auto* pixels, size_t stride) {
+    for (int64_t r = 0; r < t.h; ++r)
+      row(to->pixels.data() + (t.dy + r) * to->width + t.dx,
+          pixels + static_cast<size_t>((t.oy + r) / 2) * stride, t.ox, t.w);
+  };
+  const auto run = [&](auto fullRow, auto monoRow) {
+    if (from.mono)
+      rowsOf(monoRow, from.mono->bits.data(), from.mono->stride);
     else
-      for (int64_t i = 0; i < w; ++i) out[i] |= in[(ox + i) >> 1];
+      rowsOf(fullRow, from.full->pixels.data(), static_cast<size_t>(from.width));
+  };
+  if (rop == SRCCOPY)
+    run(doubledRow<SRCCOPY>, doubledMonoRow<SRCCOPY>);
+  else if (rop == SRCAND)
+    run(doubledRow<SRCAND>, doubledMonoRow<SRCAND>);
+  else
+    run(doubledRow<SRCPAINT>, doubledMonoRow<SRCPAINT>);
+  return 1;
+}
+
+int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask) {
+  Bitmap* toBitmap = selectedBitmap(dst);
+  const Bitmap* spriteBitmap = selectedBitmap(sprite);
+  const Bitmap* maskBitmap = selectedBitmap(mask);
+  // One pass needs both pictures, 32-bit pixels for the sprite, and the same block of each left
+  // after clipping; anything else goes as the two transfers.
+  const auto twoTransfers = [&] {
+    const int anded = BitBlt(dst, x, y, width, height, mask, 0, 0, SRCAND);
+    const int ored = BitBlt(dst, x, y, width, height, sprite, 0, 0, SRCPAINT);
+    return anded | ored;
+  };
+  if (!toBitmap || !spriteBitmap || !maskBitmap || spriteBitmap->mono || toBitmap == spriteBitmap ||
+      toBitmap == maskBitmap)
+    return twoTransfers();
+  Surface* to = &ownSurface(*toBitmap);
+  const PixelsView s = viewOf(*spriteBitmap);
+  const PixelsView m = viewOf(*maskBitmap);
+  const Transfer t =
+      clipTransfer(x, y, width, height, 0, 0, to->width, to->height, s.width, s.height);
+  const Transfer tm =
+      clipTransfer(x, y, width, height, 0, 0, to->width, to->height, m.width, m.height);
+  if (t.dx != tm.dx || t.dy != tm.dy || t.w != tm.w || t.h != tm.h) return twoTransfers();
+  if (t.w <= 0 || t.h <= 0) return 1;
+
+  const int n = static_cast<int>(t.w);
+  uint32_t* dstRow = to->pixels.data() + t.dy * to->width + t.dx;
+  const uint32_t* spriteRow = s.full->pixels.data() + t.oy * s.width + t.ox;
+  for (int64_t r = 0; r < t.h; ++r) {
+    uint32_t* d = dstRow + r * to->width;
+    const uint32_t* p = spriteRow + r * s.width;
+    if (m.mono)
+      maskedMonoRow(d, m.mono->bits.data() + static_cast<size_t>(t.oy + r) * m.mono->stride,
+                    static_cast<int>(t.ox), p, n);
+    else
+      maskedRow(d, m.full->pixels.data() + (t.oy + r) * m.width + t.ox, p, n);
   }
   return 1;
 }

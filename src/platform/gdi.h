@@ -50,8 +50,12 @@ enum class PictureForm {
 // every call; a picture that decodes to the same pixels as one already held from that file shares
 // them (a bitmap drawn into gets pixels of its own first).
 HBITMAP LoadImage(const std::string& fileName, PictureForm form = PictureForm::kFull);
-// A new bitmap of the given size filled with one colour (0xRRGGBB); 0 on failure.
+// A new bitmap of the given size filled with one colour (0xRRGGBB); 0 on failure. A black or
+// white one is held in one bit a pixel until something draws into it.
 HBITMAP CreateBitmap(int width, int height, uint32_t colour = 0);
+// A new bitmap holding the context's picture doubled pixel by pixel, in the picture's own form
+// (a one-bit picture stays one bit); the picture is only read. 0 on failure.
+HBITMAP CreateDoubledBitmap(HDC src);
 // A new bitmap holding a copy of the given pixels (0xAARRGGBB or 0x00RRGGBB; the top byte is
 // replaced by 0xFF).
 HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels);
@@ -61,9 +65,16 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels);
 // nothing. Returns nonzero when the handles were valid.
 int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, uint32_t rop);
 // BitBlt from the source doubled pixel by pixel: (sx, sy) and the clipping count in pixels of the
-// doubled source, which is never made. Surfaces must not be the same.
+// doubled source, which is never made. Surfaces must not be the same. The source is only read:
+// a one-bit or shared picture stays as it is.
 int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
                   uint32_t rop);
+// A sprite drawn through its mask at (x, y), both read from their top-left corner: the mask ANDed
+// and then the sprite ORed over the same width x height block, bit for bit what the two BitBlts
+// give. Where both pictures cover the same block after clipping (a sprite and its mask of one
+// size) it goes in one pass, each destination pixel read and written once. Returns nonzero when
+// either transfer had valid handles.
+int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask);
 
 // The surface selected into a device context, or nullptr: for the toolkit to show a context's
 // pixels and for tests to read them. The pointer allows writing, so a bitmap held in one bit a

@@ -50,7 +50,7 @@ TEST(DrawnBird, ChangesOnlyThePixelsOfItsShapeAndShowsItsOwnColoursThere) {
 
     screen.clearBuffer();
     screen.draw(sprite, mask, int16_t(c.x), int16_t(c.y));
-    const gdi::Surface* out = gdi::SurfaceOf(buffer.hDC());
+    const gdi::Surface* out = gdi::SurfaceOf(front.hDC());  // where the frame is composed
     ASSERT_NE(out, nullptr);
     int outside = 0, inside = 0, shown = 0;
     for (int y = 0; y < 400; ++y)

@@ -587,7 +587,7 @@ TEST_F(BirdTest, ThousandsOfRandomMovesKeepTheInvariants) {
 // --- draw ---------------------------------------------------------------------------------------
 
 // A white play field with its back buffer, so that a drawn bird shows the numbers of its picture
-// (blue channel) and its mask (green channel) at its corner.
+// (blue channel) and its mask (green channel) at its corner; frames are composed on the field.
 class BirdDrawTest : public BirdTest {
  protected:
   void SetUp() override {
@@ -602,7 +602,7 @@ class BirdDrawTest : public BirdTest {
   }
 
   uint32_t Pixel(int x, int y) {
-    const gdi::Surface* s = gdi::SurfaceOf(buffer.hDC());
+    const gdi::Surface* s = gdi::SurfaceOf(front.hDC());
     return s->pixels[static_cast<size_t>(y * s->width + x)] & 0xFFFFFF;
   }
   // The picture and mask numbers drawn at (x, y), or {0, 0} for the white field.

@@ -115,6 +115,36 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
   EXPECT_EQ(explosionSounds[4], nullptr);
 }
 
+// At twice the density the built pictures and their twins stay as lean as each is loaded alone:
+// masks in one bit a pixel, a file loaded twice held once; checking a twin's size or drawing a
+// picture doubled gives nothing pixels of its own.
+TEST_F(LoadBirdsTest, AtDensityTwoTheBuiltPicturesAndTwinsStayLean) {
+  toolkit::SetProgramFolder(QUELPY_GAME_DIR);
+  size_t lean = 0;
+  for (const char* stem : {"BirdL", "BirdR", "explosion"})
+    for (int i = 1; i <= 5; ++i)
+      for (const char* kind : {"", "mask"})
+        for (const char* density : {"", "@2x"}) {
+          const std::string file = std::string(QUELPY_GAME_DIR) + "/Graphics/" + stem +
+                                   std::to_string(i) + kind + density + ".bmp";
+          const size_t before = gdi::HeldPixelBytes();
+          const gdi::HBITMAP alone = gdi::LoadImage(file, gdi::PictureForm::kSmallest);
+          ASSERT_NE(alone, 0) << file;
+          lean += gdi::HeldPixelBytes() - before;
+          gdi::DeleteObject(alone);
+        }
+  MessageBoxes boxes;
+  UnloadBirds();  // pictures another test left loaded would go during the load
+  const size_t before = gdi::HeldPixelBytes();
+  LoadBirds(2);
+  EXPECT_TRUE(boxes.all().empty());
+  for (const auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
+    for (int i = 0; i < 10; ++i) EXPECT_GT((*table)[static_cast<size_t>(i)]->HDC2x(), 0);
+  EXPECT_EQ(gdi::HeldPixelBytes() - before, lean);
+  UnloadBirds();
+  toolkit::SetProgramFolder("");
+}
+
 TEST_F(LoadBirdsTest, MissingFilesAreReportedOncePerLoadAndTheBirdStillFliesAndCanBeHit) {
   birdtest::ProgramFolder folder(false);
   MessageBoxes boxes;

@@ -128,7 +128,6 @@ TEST_F(GameScreenTest, ClearThenShowGivesTheBareBackground) {
   screen.drawBuffer();
   EXPECT_TRUE(showsFrame(front.hDC(), {kH, std::string(kW, 'g')})) << "nothing cleared yet";
   screen.clearBuffer();
-  EXPECT_TRUE(showsFrame(buffer.hDC(), kBare));
   screen.drawBuffer();
   EXPECT_TRUE(showsFrame(front.hDC(), kBare));
   EXPECT_TRUE(messages.all().empty());
@@ -147,7 +146,7 @@ TEST_P(GameScreenPlacement, AMaskedSpriteShowsOnlyItsPartInsideTheField) {
   screen.clearBuffer();
   screen.draw(*greenPlus, *plusMask, GetParam().x, GetParam().y);
   screen.drawBuffer();
-  EXPECT_TRUE(showsFrame(buffer.hDC(), GetParam().expected));
+  EXPECT_TRUE(showsFrame(front.hDC(), GetParam().expected));
   EXPECT_TRUE(showsFrame(front.hDC(), GetParam().expected));
 }
 
@@ -192,12 +191,12 @@ TEST_F(GameScreenTest, TheLaterSpriteLiesOnTopWhereItsMaskIsBlack) {
   screen.clearBuffer();
   screen.draw(*greenPlus, *plusMask, 2, 1);
   screen.draw(*redPlus, *plusMask, 3, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbGRbbb", "bbGRRRbb", "bbbGRbbb", "bbbbbbbb", "bbbbbbbb"}));
   screen.clearBuffer();
   screen.draw(*redPlus, *plusMask, 3, 1);
   screen.draw(*greenPlus, *plusMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbGRbbb", "bbGGGRbb", "bbbGRbbb", "bbbbbbbb", "bbbbbbbb"}));
 }
 
@@ -208,15 +207,15 @@ TEST_F(GameScreenTest, AFailedSpriteOrMaskLeavesOnlyTheOtherHalf) {
   EXPECT_EQ(messages.count(QStringLiteral("Failure in creating dc")), 2);
   screen.clearBuffer();
   screen.draw(*noSprite, *plusMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbKbbbb", "bbKKKbbb", "bbbKbbbb", "bbbbbbbb", "bbbbbbbb"}));
   screen.clearBuffer();
   screen.draw(*greenPlus, *noMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbobbbb", "bbooobbb", "bbbobbbb", "bbbbbbbb", "bbbbbbbb"}));
   screen.clearBuffer();
   screen.draw(*noSprite, *noMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(), kBare));
+  EXPECT_TRUE(showsFrame(front.hDC(), kBare));
 }
 
 TEST_F(GameScreenTest, EachTransferUsesItsOwnSourcesSize) {
@@ -224,11 +223,11 @@ TEST_F(GameScreenTest, EachTransferUsesItsOwnSourcesSize) {
   const auto narrowSprite = loaded("narrowSprite.bmp", 3, 3, fromGrid(kPlus, kGreen, 0), 2, 3);
   screen.clearBuffer();
   screen.draw(*greenPlus, *narrowMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbGbbbb", "bbGGobbb", "bbbGbbbb", "bbbbbbbb", "bbbbbbbb"}));
   screen.clearBuffer();
   screen.draw(*narrowSprite, *plusMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbGbbbb", "bbGGKbbb", "bbbGbbbb", "bbbbbbbb", "bbbbbbbb"}));
 }
 
@@ -239,7 +238,7 @@ TEST_F(GameScreenTest, APictureLargerThanItsSizeShowsItsTopLeftCorner) {
   const auto bigSprite = loaded("bigSprite.bmp", 5, 5, fromGrid(bigPlus, kGreen, 0), 3, 3);
   screen.clearBuffer();
   screen.draw(*bigSprite, *bigMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbGbbbb", "bbGGGbbb", "bbbGbbbb", "bbbbbbbb", "bbbbbbbb"}));
 }
 
@@ -248,19 +247,27 @@ TEST_F(GameScreenTest, APictureSmallerThanItsSizeDrawsOnlyItself) {
   const auto roomySprite = loaded("roomySprite.bmp", 3, 3, fromGrid(kPlus, kGreen, 0), 140, 148);
   screen.clearBuffer();
   screen.draw(*roomySprite, *roomyMask, 2, 1);
-  EXPECT_TRUE(showsFrame(buffer.hDC(),
+  EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbGbbbb", "bbGGGbbb", "bbbGbbbb", "bbbbbbbb", "bbbbbbbb"}));
 }
 
-TEST_F(GameScreenTest, TheFrontChangesOnlyAtDrawBufferAndShowsTheSameFrameTwice) {
-  screen.clearBuffer();
+// The frame is composed on the front itself; the buffer lends its first picture and is left alone
+// from then on.
+TEST_F(GameScreenTest, FramesAreComposedOnTheFrontAndTheBufferOnlyLendsItsFirstPicture) {
   screen.draw(*greenPlus, *plusMask, 2, 1);
-  screen.drawBuffer();
+  EXPECT_TRUE(showsFrame(front.hDC(),
+                         {"gggggggg", "gggGgggg", "ggGGGggg", "gggGgggg", "gggggggg", "gggggggg"}))
+      << "the first draw lies over the buffer's picture";
+  screen.clearBuffer();
+  screen.draw(*redPlus, *plusMask, 4, 3);
+  EXPECT_TRUE(showsFrame(front.hDC(),
+                         {"bbbbbbbb", "bbbbbbbb", "bbbbbbbb", "bbbbbRbb", "bbbbRRRb", "bbbbbRbb"}))
+      << "the first clear restores the whole field";
+  EXPECT_TRUE(showsFrame(buffer.hDC(), {kH, std::string(kW, 'g')}));
   const std::vector<uint32_t> shown = gdi::SurfaceOf(front.hDC())->pixels;
   screen.drawBuffer();
-  EXPECT_EQ(gdi::SurfaceOf(front.hDC())->pixels, shown);
-  screen.draw(*redPlus, *plusMask, 4, 3);
-  EXPECT_EQ(gdi::SurfaceOf(front.hDC())->pixels, shown) << "the buffer is not shown by itself";
+  screen.drawBuffer();
+  EXPECT_EQ(gdi::SurfaceOf(front.hDC())->pixels, shown) << "showing changes no pixel";
 }
 
 // drawBuffer repaints the visible field at once, without waiting for the event loop.
@@ -287,7 +294,7 @@ TEST_F(GameScreenTest, DrawBufferRepaintsTheVisibleFieldAtOnce) {
   EXPECT_EQ(seen.pixel(inner + QPoint(7, 5)), 0xFF000000u | background(7, 5));
 }
 
-// The field's size comes from the front: a larger buffer is cleared and shown only that far.
+// The field's size comes from the front: of a larger buffer only the field's part is taken over.
 TEST(GameScreenSize, FullFieldCopiesCoverTheFrontsInnerSizeOnly) {
   QTemporaryDir dir;
   MessageBoxes messages;
@@ -310,12 +317,9 @@ TEST(GameScreenSize, FullFieldCopiesCoverTheFrontsInnerSizeOnly) {
   screen.load(front, buffer, file);
   screen.clearBuffer();
   screen.drawBuffer();
-  const gdi::Surface* b = gdi::SurfaceOf(buffer.hDC());
-  for (int y = 0; y < kH + 2; ++y)
-    for (int x = 0; x < kW + 2; ++x) {
-      const uint32_t expected = 0xFF000000u | (x < kW && y < kH ? background(x, y) : kGrey);
-      EXPECT_EQ(b->pixels[y * b->width + x], expected) << x << "," << y;
-    }
+  const gdi::Surface* f = gdi::SurfaceOf(front.hDC());
+  ASSERT_EQ(f->width, kW);
+  ASSERT_EQ(f->height, kH);
   EXPECT_TRUE(showsFrame(front.hDC(), kBare));
   EXPECT_TRUE(messages.all().empty());
 }
@@ -369,7 +373,7 @@ TEST_P(GameScreenLeftover, TheNextClearRestoresEverythingAFrameDrew) {
   screen.drawBuffer();
   EXPECT_FALSE(showsFrame(front.hDC(), kBare)) << "the sprite or its mask shows";
   screen.clearBuffer();
-  EXPECT_TRUE(showsFrame(buffer.hDC(), kBare));
+  EXPECT_TRUE(showsFrame(front.hDC(), kBare));
   screen.drawBuffer();
   EXPECT_TRUE(showsFrame(front.hDC(), kBare));
 }
@@ -482,7 +486,7 @@ class DenseField : public ::testing::Test {
   static constexpr int kSide = 2;  // the 1x sprite and mask
 
   void SetUp() override {
-    if (qApp->devicePixelRatio() < 1.5) GTEST_SKIP() << "dense only at 200 % scaling";
+    if (qApp->devicePixelRatio() <= 1) GTEST_SKIP() << "dense only above 100 % scaling";
     std::vector<uint32_t> bg;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) bg.push_back(background(x, y));

@@ -157,4 +157,92 @@ TEST_F(PictureForms, AFileChangedOrGoneBetweenTwoLoadsIsReadAgain) {
       << "a missing file fails although its pixels are still held";
 }
 
+// A sprite through its mask in one call gives what the two transfers give, bit for bit: masks in
+// either form, sprites black around the figure (where nothing need be written) or coloured there
+// too, pictures of one size and of two, one of them missing, at places that clip every edge.
+TEST_F(PictureForms, AMaskedDrawIsTheAndThenTheOrOfTheTwoTransfers) {
+  constexpr int kW = 21, kH = 6, kDw = 30, kDh = 9;
+  const std::vector<uint32_t> mask = maskPixels();
+  std::vector<uint32_t> figureOnBlack, colouredAround;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    const uint32_t colour = 0x2468ACu * static_cast<uint32_t>(i % 7 + 1) & 0xFFFFFF;
+    figureOnBlack.push_back(mask[i] == kWhite ? kBlack : colour);
+    colouredAround.push_back(colour);
+  }
+  const std::string maskFile = save("mask.bmp", kW, kH, mask);
+  const std::string narrowFile =
+      save("narrow.bmp", kW - 5, kH - 1, std::vector<uint32_t>((kW - 5) * (kH - 1), 0x0F0F0Fu));
+  for (gdi::PictureForm maskForm : {gdi::PictureForm::kSmallest, gdi::PictureForm::kFull})
+    for (const auto* sprite : {&figureOnBlack, &colouredAround})
+      for (int which : {0, 1, 2, 3}) {  // both, a narrower sprite, no mask, no sprite
+        SCOPED_TRACE(testing::Message() << "mask form " << static_cast<int>(maskForm) << ", sprite "
+                                        << (sprite == &colouredAround) << ", case " << which);
+        const std::string spriteFile = save("sprite.bmp", kW, kH, *sprite);
+        Picture s(which == 3 ? 0 : gdi::LoadImage(which == 1 ? narrowFile : spriteFile));
+        Picture m(which == 2 ? 0 : gdi::LoadImage(maskFile, maskForm));
+        const std::vector<uint32_t> start = busyPixels(kDw, kDh);
+        Picture one(gdi::CreateBitmap(kDw, kDh)), two(gdi::CreateBitmap(kDw, kDh));
+        for (int x : {-9, -1, 0, 3, 12, 25})
+          for (int y : {-2, 0, 4})
+            for (int w : {kW, 5, 17}) {
+              gdi::SurfaceOf(one.dc)->pixels = start;
+              gdi::SurfaceOf(two.dc)->pixels = start;
+              gdi::MaskedBlt(one.dc, x, y, w, kH, s.dc, m.dc);
+              gdi::BitBlt(two.dc, x, y, w, kH, m.dc, 0, 0, gdi::SRCAND);
+              gdi::BitBlt(two.dc, x, y, w, kH, s.dc, 0, 0, gdi::SRCPAINT);
+              ASSERT_EQ(one.pixels(), two.pixels()) << "at " << x << "," << y << ", width " << w;
+            }
+      }
+}
+
+// Drawing a picture at twice its size only reads it: a one-bit mask stays one bit, a shared
+// picture stays shared, and the result is what the full form gives.
+TEST_F(PictureForms, DoublingLeavesTheSourceInItsLeanForm) {
+  constexpr int kW = 21, kH = 6;
+  const std::string path = save("mask.bmp", kW, kH, maskPixels());
+  Picture full(gdi::LoadImage(path, gdi::PictureForm::kFull));
+  Picture small(gdi::LoadImage(path, gdi::PictureForm::kSmallest));
+  Picture sharing(gdi::LoadImage(path, gdi::PictureForm::kFull));
+  Picture fromFull(gdi::CreateBitmap(2 * kW + 3, 2 * kH)),
+      fromSmall(gdi::CreateBitmap(2 * kW + 3, 2 * kH)),
+      fromShared(gdi::CreateBitmap(2 * kW + 3, 2 * kH));
+  for (const Picture* to : {&fromFull, &fromSmall, &fromShared}) gdi::SurfaceOf(to->dc);
+  const size_t held = gdi::HeldPixelBytes();
+  for (uint32_t rop : {gdi::SRCCOPY, gdi::SRCAND, gdi::SRCPAINT})
+    for (int sx : {0, 1, 3, 16}) {
+      for (const Picture* to : {&fromFull, &fromSmall, &fromShared})
+        gdi::SurfaceOf(to->dc)->pixels = busyPixels(2 * kW + 3, 2 * kH);
+      gdi::BitBltDoubled(fromFull.dc, 1, 0, 2 * kW, 2 * kH, full.dc, sx, 1, rop);
+      gdi::BitBltDoubled(fromSmall.dc, 1, 0, 2 * kW, 2 * kH, small.dc, sx, 1, rop);
+      gdi::BitBltDoubled(fromShared.dc, 1, 0, 2 * kW, 2 * kH, sharing.dc, sx, 1, rop);
+      EXPECT_EQ(gdi::HeldPixelBytes(), held) << "no source got pixels of its own";
+      ASSERT_EQ(fromSmall.pixels(), fromFull.pixels()) << std::hex << rop << std::dec << " " << sx;
+      ASSERT_EQ(fromShared.pixels(), fromFull.pixels());
+    }
+  int width = 0, height = 0;
+  EXPECT_TRUE(gdi::SurfaceSize(small.dc, &width, &height));
+  EXPECT_EQ(width, kW);
+  EXPECT_EQ(height, kH);
+  EXPECT_EQ(gdi::HeldPixelBytes(), held) << "a size check reads no pixels";
+
+  // A doubled copy keeps the form: a one-bit picture makes a one-bit copy, with the same pixels
+  // as the full picture's copy.
+  for (const Picture* from : {&full, &small}) {
+    const size_t before = gdi::HeldPixelBytes();
+    Picture doubled(gdi::CreateDoubledBitmap(from->dc));
+    EXPECT_EQ(gdi::HeldPixelBytes() - before,
+              from == &small ? size_t{(2 * kW + 7) / 8 * 2 * kH} : size_t{4 * kW * kH * 4});
+    std::vector<uint32_t> want;
+    const std::vector<uint32_t> one = full.pixels();
+    for (int y = 0; y < 2 * kH; ++y)
+      for (int x = 0; x < 2 * kW; ++x) want.push_back(one[static_cast<size_t>(y / 2 * kW + x / 2)]);
+    EXPECT_EQ(doubled.pixels(), want);
+  }
+  // A new black or white bitmap is one bit a pixel until drawn into.
+  const size_t before = gdi::HeldPixelBytes();
+  Picture white(gdi::CreateBitmap(kW, kH, kWhite)), grey(gdi::CreateBitmap(kW, kH, 0x808080));
+  EXPECT_EQ(gdi::HeldPixelBytes() - before, size_t{(kW + 7) / 8 * kH + kW * kH * 4});
+  EXPECT_EQ(white.pixels(), std::vector<uint32_t>(kW * kH, 0xFFFFFFFFu));
+}
+
 }  // namespace
