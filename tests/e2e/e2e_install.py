@@ -115,14 +115,15 @@ def main():
             program = shutil.which(entry["Exec"].split()[0], path=env["PATH"])
             if not program or os.path.dirname(program) != os.path.join(prefix, "bin"):
                 fail("the desktop entry's command %r is not the installed program" % entry["Exec"])
+            graphics = os.path.join(prefix, "share/quelpy-bird-game/Graphics")
             game, window = start_game(screen, prefix, os.path.join(work, "sound.raw"),
-                                      program=program, extra_env=env)
+                                      program=program, extra_env=env, graphics=graphics)
             cls = window_class(screen, window)
             if cls != entry["StartupWMClass"]:
                 fail("the window's class %r is not the desktop entry's StartupWMClass %r"
                      % (cls, entry["StartupWMClass"]))
             raw = screen.shot("install-01-title")
-            sprites = Sprites(os.path.join(prefix, "share/quelpy-bird-game/Graphics"))
+            sprites = Sprites(graphics)
             origin = sprites.field_origin(raw)
             if not origin:
                 fail("the installed game does not show its background")
