@@ -11,6 +11,7 @@ build folder's own install_manifest.txt (the player's uninstall list) is left as
 usage: e2e_install.py BUILD_DIR ARTEFACT_DIR SETTINGS_DIR"""
 
 import configparser
+import fcntl
 import gzip
 import os
 import shutil
@@ -99,6 +100,10 @@ def main():
     # cmake --install writes the build folder's install_manifest.txt: the player's own list for
     # uninstalling may be there, and must be there again, unchanged, when this test ends.
     manifest = os.path.join(build_dir, "install_manifest.txt")
+    # Another run of this test on the same build folder (a second suite started beside this one)
+    # waits here until this one has put the manifest back.
+    lock = open(os.path.join(build_dir, "install_manifest.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     players_manifest = open(manifest, "rb").read() if os.path.exists(manifest) else None
     try:
         r = subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], capture_output=True, text=True)
