@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BadInputFixture.h"
+#include "support/Permissions.h"
 
 namespace badinput {
 namespace {
@@ -439,7 +440,7 @@ TEST_F(BadInputTest, ScoresThatCannotBeWrittenAreReportedAndKeptForTheSession) {
 // Where permissions do hold, a read-only program folder sends the scores to the user's data
 // folder, silently, and they are found there again at the next start.
 TEST_F(BadInputTest, AReadOnlyProgramFolderKeepsTheScoresInTheUsersDataFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
+  if (!PermissionsApply()) GTEST_SKIP() << "permissions do not stop root from writing";
   QStandardPaths::setTestModeEnabled(true);
   const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   QDir(dataFolder).removeRecursively();

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Permissions.h"
+
 #include "platform/toolkit.h"
 #include "support/MessageBoxes.h"
 
@@ -124,9 +126,10 @@ class FileSizeLimit {
   bool mActive = false;
 };
 
-// Whether permissions stop this process from writing (they do not stop root).
+// Whether permissions stop this process from writing (they do not stop root with all its
+// capabilities).
 inline bool permissionsApply() {
-  return ::geteuid() != 0;
+  return PermissionsApply();
 }
 
 }  // namespace fixtures
