@@ -18,10 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "support/Permissions.h"
-
 #include "platform/toolkit.h"
 #include "support/MessageBoxes.h"
+#include "support/Permissions.h"
 
 namespace fixtures {
 

@@ -14,7 +14,8 @@
 inline bool PermissionsApply() {
   static const bool apply = [] {
     QTemporaryDir dir;
-    if (!dir.isValid() || ::chmod(QFile::encodeName(dir.path()).constData(), 0500) != 0) return false;
+    if (!dir.isValid() || ::chmod(QFile::encodeName(dir.path()).constData(), 0500) != 0)
+      return false;
     const QByteArray probe = QFile::encodeName(QDir(dir.path()).filePath(QStringLiteral("probe")));
     const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
