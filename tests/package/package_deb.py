@@ -4,8 +4,8 @@
 Debian's name for it, installs exactly the game's files under /usr (the program in /usr/games)
 with their owners and modes, a stripped program, Depends worked out from the linked libraries
 plus the platform plugins, a machine-readable copyright file pointing to common-licenses/GPL-3,
-a changelog for its version, and lintian finds no error in it. The build folder's
-install_manifest.txt (the player's uninstall list) is left as it was.
+a changelog for its version, and lintian finds no error, no warning and no missing hardening in
+it. The build folder's install_manifest.txt (the player's uninstall list) is left as it was.
 
 usage: package_deb.py BUILD_DIR SETTINGS_DIR"""
 
@@ -155,10 +155,15 @@ def main():
 
         if not shutil.which("lintian"):
             fail("lintian is not installed (bash tools/setup.sh test installs it)")
-        r = subprocess.run(["lintian", "--fail-on", "error", deb], capture_output=True, text=True)
+        # Informational tags shown too, so that a missing hardening flag (an I: tag) shows.
+        r = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", deb],
+                           capture_output=True, text=True)
         print(r.stdout, end="")
         if r.returncode != 0:
-            fail("lintian finds errors: %s%s" % (r.stdout, r.stderr))
+            fail("lintian finds errors or warnings: %s%s" % (r.stdout, r.stderr))
+        hardening = [line for line in r.stdout.splitlines() if re.search(r": hardening-", line)]
+        if hardening:
+            fail("the program lacks hardening: %s" % "; ".join(hardening))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("1 passed, 0 failed")
