@@ -388,7 +388,8 @@ class DamagedScores : public BadInputTest, public ::testing::WithParamInterface<
 
 TEST_P(DamagedScores, AreResetWithTheMessageAndTheNextScoreIsKept) {
   const std::string bytes = GetParam().make();
-  ASSERT_TRUE(WriteFile(QStringLiteral("scores.dat"), QByteArray(bytes.data(), bytes.size())));
+  ASSERT_TRUE(WriteFile(QStringLiteral("scores.dat"),
+                        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
   StartUp();
   const size_t said = GetParam().invalid ? 1 : 0;
   EXPECT_EQ(Messages(kInvalidScores), static_cast<int>(said));
