@@ -162,6 +162,10 @@ def main():
         if r.returncode != 0:
             fail("lintian finds errors or warnings: %s%s" % (r.stdout, r.stderr))
         hardening = [line for line in r.stdout.splitlines() if re.search(r": hardening-", line)]
+        if build_settings.CXX_COMPILER_ID == "Clang":
+            # Of the program's calls, GCC fortifies only the printf family, which glibc fortifies
+            # for GCC alone: a clang build has no *_chk call to show.
+            hardening = [line for line in hardening if "hardening-no-fortify-functions" not in line]
         if hardening:
             fail("the program lacks hardening: %s" % "; ".join(hardening))
     finally:
