@@ -272,12 +272,18 @@ class Screen(XServer):
     def key(self, *keys):
         """Each key in turn; a key that opens a menu (alt+letter) waits for the menu to show
         before the next key, and the next key waits for the menu to go."""
+        menu = set()
         for k in keys:
-            menus = self.popups()
+            before = set(self.popups())
             self.xdotool("key", k)
             if k.startswith("alt+") and len(k) == 5:
-                self.wait_for("the menu that %s opens" % k,
-                              lambda: len(self.popups()) > len(menus), 10)
+                menu = self.wait_for("the menu that %s opens" % k,
+                                     lambda: set(self.popups()) - before, 10)
+            elif menu:
+                # A key in the open menu picks its item or closes it: either way the menu goes.
+                self.wait_for("the menu to close after %s" % k,
+                              lambda: not set(self.popups()) & menu, 10)
+                menu = set()
 
     def popups(self):
         """The mapped windows that no window manager knows: menus and tooltips (Qt gives them
