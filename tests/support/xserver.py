@@ -92,7 +92,9 @@ class XServer:
     def _log_tail(self):
         try:
             with open(self._log_path, "rb") as f:
-                lines = f.read().decode(errors="replace").strip().splitlines()
+                # Less the lines of displays in use that Xvfb tried before the one it took.
+                lines = [line for line in f.read().decode(errors="replace").strip().splitlines()
+                         if "_XSERVTrans" not in line]
         except OSError:
             return ""
         return (": " + " / ".join(lines[-5:])) if lines else ""
