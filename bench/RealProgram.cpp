@@ -253,6 +253,16 @@ PrivateXServer::PrivateXServer() {
   mDisplay = ":" + number.substr(0, number.find('\n'));
 }
 
+std::string PrivateXServer::error() const {
+  if (!mError.empty() || mPid <= 0) return mError.empty() ? "Xvfb did not start" : mError;
+  // Looked at without reaping it, so that the destructor still waits for it.
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(mPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == mPid)
+    return "the X server " + mDisplay + " (Xvfb pid " + std::to_string(mPid) + ") died";
+  return {};
+}
+
 PrivateXServer::~PrivateXServer() {
   if (mPid <= 0) return;
   ::kill(mPid, SIGTERM);

@@ -21,8 +21,8 @@ class PrivateXServer {
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
 
-  // Empty once the server runs; else why it does not.
-  const std::string& error() const { return mError; }
+  // Empty while the server runs; else why it does not (it did not start, or it died since).
+  std::string error() const;
   const std::string& display() const { return mDisplay; }
 
  private:

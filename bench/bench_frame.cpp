@@ -116,8 +116,10 @@ struct Field {
     for (int i = 0; i < kPoses; ++i) {
       QImage s, m;
       drawPair(kBirdWidth, kBirdHeight, QColor::fromHsv(i * 60, 200, 220), i * 4, s, m);
-      sprites[i].load(save(s, QString("bird%1.bmp").arg(i)), kBirdWidth, kBirdHeight);
-      masks[i].load(save(m, QString("bird%1mask.bmp").arg(i)), kBirdWidth, kBirdHeight);
+      sprites[static_cast<size_t>(i)].load(save(s, QString("bird%1.bmp").arg(i)), kBirdWidth,
+                                           kBirdHeight);
+      masks[static_cast<size_t>(i)].load(save(m, QString("bird%1mask.bmp").arg(i)), kBirdWidth,
+                                         kBirdHeight);
     }
     QImage s, m;
     drawPair(kTitleWidth, kTitleHeight, QColor(250, 220, 40), 0, s, m);
@@ -140,7 +142,7 @@ struct Field {
   }
 
   bool ready() const {
-    for (int i = 0; i < kPoses; ++i)
+    for (size_t i = 0; i < kPoses; ++i)
       if (sprites[i].HDC() == 0 || masks[i].HDC() == 0) return false;
     return title.HDC() != 0 && titleMask.HDC() != 0 && gdi::SurfaceOf(front.hDC()) != nullptr;
   }
@@ -157,7 +159,7 @@ struct Field {
     const uint32_t* src = copySource.data();
     for (const Rect& r : written)
       for (int y = r.y; y < r.y + r.h; ++y) {
-        const size_t at = static_cast<size_t>(y) * kFieldWidth + r.x;
+        const size_t at = static_cast<size_t>(y * kFieldWidth + r.x);
         std::memcpy(dst + at, src + at, static_cast<size_t>(r.w) * sizeof(uint32_t));
       }
     benchmark::ClobberMemory();

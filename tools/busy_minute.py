@@ -8,7 +8,7 @@ of the mixed output that sit at full scale (-32768 or 32767), where the mixer cl
 usage: busy_minute.py GAME_DIR [--seconds 60] [--seed 12345] [--sounds DIR] [--keep RAW] [--look PNG]
   --sounds DIR plays the wave files of DIR instead of GAME_DIR/Sounds (to compare two mixes);
   --keep RAW keeps the mixed output; --look PNG saves a screenshot half-way through.
-Needs Xvfb, xdotool, xdpyinfo and ImageMagick, as the end-to-end tests do."""
+Needs Xvfb, xdotool, xwininfo and ImageMagick, as the end-to-end tests do."""
 
 import argparse
 import math
@@ -22,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from e2e_game import TITLE, Screen, Sprites  # noqa: E402
+from e2e_game import Screen, Sprites, painted, start_game  # noqa: E402
 
 RATE = 22050
 
@@ -35,8 +35,10 @@ def close_lost_game(screen, over):
     if screen.find_window("New High Score!", 3):
         screen.xdotool("type", "--delay", "20", "Busy")
         screen.key("Return")
-    if screen.find_window("High Scores", 5):
-        time.sleep(0.2)
+    scores = screen.find_window("High Scores", 5)
+    if scores:
+        painted(screen, scores, "the high-score window")
+        screen.wait_focus(scores, "the high-score window")
         screen.key("Escape")
         screen.window_gone("High Scores", 5)
 
@@ -80,14 +82,8 @@ def main():
     screen = Screen()
     game = None
     try:
-        env = dict(screen.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw_path)
-        game = subprocess.Popen([os.path.join(folder, "quelpy-bird-game"), "--seed", str(args.seed)],
-                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window = screen.find_window(TITLE, 20)
-        if not window:
-            sys.exit("the main window did not appear")
-        time.sleep(1.0)
-        screen.xdotool("windowfocus", "--sync", window, check=False)
+        game, window = start_game(screen, folder, raw_path, program=os.path.join(folder, "quelpy-bird-game"),
+                                  args=["--seed", str(args.seed)], output=subprocess.DEVNULL)
         origin = Sprites(os.path.join(folder, "Graphics")).field_origin(screen.shot())
         if not origin:
             sys.exit("the play field is not on the screen")
@@ -103,6 +99,7 @@ def main():
             if over:
                 close_lost_game(screen, over)
                 screen.xdotool("windowfocus", "--sync", window, check=False)
+                screen.wait_focus(window, "the main window")
                 screen.key("alt+g", "g")
                 games += 1
                 next_shot = time.time()
@@ -119,6 +116,7 @@ def main():
             next_shot += 1 / 3
         screen.key("alt+g", "e")
         if screen.find_window(r"Exit Game\?!", 5):
+            screen.unwatch(game)
             screen.key("Return")
         game.wait(10)
         frames_samples, clipped, peak, level = analyse(raw_path)

@@ -9,7 +9,7 @@ play_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins lib
 package_packages=(dpkg-dev file)
 test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang clang-format
   libclang-rt-14-dev xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian
-  man-db python3 weston qt6-wayland xwayland)
+  man-db python3 weston qt6-wayland xwayland stress-ng)
 
 wanted=("${play_packages[@]}")
 case "${1:-play}" in

@@ -90,7 +90,7 @@ QTransform WingTransform(const WingPose& pose, QPointF shoulder, double scale) {
 
 BirdShape BirdPose(int pose) {
   pose = std::clamp(pose, 0, kFlightPoses - 1);
-  const WingPose& wing = kWingPoses[pose];
+  const WingPose& wing = kWingPoses[static_cast<size_t>(pose)];
   BirdShape shape;
 
   // A round little bird that fills the hit box: the head, the eye and the body lie inside it and

@@ -50,8 +50,8 @@ int16_t roundToPixel(double value) {
 }
 
 // A random table index: r x count rounded halves to even, so both end values are half as likely.
-int randomIndex(double count) {
-  return static_cast<int>(std::nearbyint(Rnd() * count));
+size_t randomIndex(double count) {
+  return static_cast<size_t>(std::nearbyint(Rnd() * count));
 }
 
 }  // namespace
@@ -79,8 +79,9 @@ void clsBird::draw() {
   if (mFields.state == kIdle || mScreen == nullptr) return;
   const auto& frames = (mFields.facing == -1) ? leftFrames : rightFrames;
   const auto& masks = (mFields.facing == -1) ? leftMasks : rightMasks;
-  const MemoryDC* sprite = frames[mFields.frame].get();
-  const MemoryDC* mask = masks[mFields.frame].get();
+  const auto frame = static_cast<size_t>(mFields.frame);
+  const MemoryDC* sprite = frames[frame].get();
+  const MemoryDC* mask = masks[frame].get();
   if (sprite == nullptr || mask == nullptr) return;
   mScreen->draw(*sprite, *mask, mFields.posX, mFields.posY);
 }
@@ -91,7 +92,7 @@ void clsBird::move() {
   // The call's index is drawn even while the sound is off, so the sequence of draws never
   // depends on the sound switch.
   if (static_cast<float>(Rnd() * 1000.0) < kCallChance) {
-    const int k = randomIndex(kCallIndexes);
+    const size_t k = randomIndex(kCallIndexes);
     if (birdSounds[k]) PlaySnd(*birdSounds[k]);
   }
   if (Rnd() * 1000 < kTurnChance) mFields.speedX = -mFields.speedX;
@@ -128,7 +129,7 @@ bool clsBird::hit(int16_t x, int16_t y) {
   if (!inBox) return false;
   mFields.state = kExploding;
   mFields.frame = kFirstExplosionFrame;
-  const int k = randomIndex(kExplosionIndexes);
+  const size_t k = randomIndex(kExplosionIndexes);
   if (explosionSounds[k]) PlaySnd(*explosionSounds[k]);
   mFields.speedY = kSinkSpeed;
   return true;

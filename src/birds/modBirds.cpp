@@ -18,10 +18,10 @@ namespace {
 constexpr int16_t kPictureWidth = 140;
 constexpr int16_t kPictureHeight = 148;
 
-constexpr int kFlightPictures = 5;
-constexpr int kExplosionPictures = 5;
-constexpr int kBirdCalls = 7;
-constexpr int kExplosionSounds = 4;
+constexpr size_t kFlightPictures = 5;
+constexpr size_t kExplosionPictures = 5;
+constexpr size_t kBirdCalls = 7;
+constexpr size_t kExplosionSounds = 4;
 
 // Each object is created and stored in its entry before it is loaded, so a failed load still
 // leaves an object in the entry.
@@ -34,7 +34,7 @@ void storeAndLoad(std::unique_ptr<Sound>& entry, const std::string& name) {
 
 void LoadBirds(int density) {
   // All four pictures of an entry are created and stored first, then loaded.
-  for (int i = 0; i < kFlightPictures; ++i) {
+  for (size_t i = 0; i < kFlightPictures; ++i) {
     const std::string n = std::to_string(i + 1);
     const std::string stem = toolkit::ProgramPath("\\Graphics\\Bird");
     leftFrames[i] = std::make_unique<MemoryDC>();
@@ -48,7 +48,7 @@ void LoadBirds(int density) {
   }
   // The explosion is the same for both facings, but each facing has its own objects: every file
   // is loaded twice (and a missing one is reported twice).
-  for (int i = kFlightPictures; i < kFlightPictures + kExplosionPictures; ++i) {
+  for (size_t i = kFlightPictures; i < kFlightPictures + kExplosionPictures; ++i) {
     const std::string n = std::to_string(i - kFlightPictures + 1);
     const std::string stem = toolkit::ProgramPath("\\Graphics\\explosion");
     leftFrames[i] = std::make_unique<MemoryDC>();
@@ -61,9 +61,9 @@ void LoadBirds(int density) {
     rightMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
   }
   // Sound names stay relative to the program's folder: the sound table puts the folder in front.
-  for (int i = 0; i < kBirdCalls; ++i)
+  for (size_t i = 0; i < kBirdCalls; ++i)
     storeAndLoad(birdSounds[i], "\\Sounds\\Bird" + std::to_string(i + 1) + ".wav");
-  for (int i = 0; i < kExplosionSounds; ++i)
+  for (size_t i = 0; i < kExplosionSounds; ++i)
     storeAndLoad(explosionSounds[i], "\\Sounds\\Explosion" + std::to_string(i + 1) + ".wav");
 }
 

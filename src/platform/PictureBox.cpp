@@ -44,7 +44,8 @@ bool PictureBox::loadPicture(const std::string& fileName) {
 void PictureBox::setPicture(const QImage& image) {
   if (image.isNull()) return;
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  std::vector<uint32_t> pixels(static_cast<size_t>(rgb.width()) * rgb.height());
+  std::vector<uint32_t> pixels(static_cast<size_t>(rgb.width()) *
+                               static_cast<size_t>(rgb.height()));
   for (int y = 0; y < rgb.height(); ++y) {
     const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
     std::copy(line, line + rgb.width(), pixels.begin() + static_cast<ptrdiff_t>(y) * rgb.width());

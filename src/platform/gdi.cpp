@@ -128,25 +128,27 @@ MonoSurface narrow(const Surface& surface) {
   mono.bits.assign(mono.stride * static_cast<size_t>(surface.height), 0);
   for (int y = 0; y < surface.height; ++y)
     for (int x = 0; x < surface.width; ++x)
-      if (surface.pixels[static_cast<size_t>(y) * surface.width + x] == kWhite)
-        mono.bits[static_cast<size_t>(y) * mono.stride + x / 8] |=
+      if (surface.pixels[static_cast<size_t>(y) * static_cast<size_t>(surface.width) +
+                         static_cast<size_t>(x)] == kWhite)
+        mono.bits[static_cast<size_t>(y) * mono.stride + static_cast<size_t>(x / 8)] |=
             static_cast<uint8_t>(1u << (x % 8));
   return mono;
 }
 
 bool whiteAt(const MonoSurface& mono, int x, int y) {
-  return (mono.bits[static_cast<size_t>(y) * mono.stride + x / 8] >> (x % 8)) & 1u;
+  return (mono.bits[static_cast<size_t>(y) * mono.stride + static_cast<size_t>(x / 8)] >> (x % 8)) &
+         1u;
 }
 
 Surface widen(const MonoSurface& mono) {
   Surface surface;
   surface.width = mono.width;
   surface.height = mono.height;
-  surface.pixels.resize(static_cast<size_t>(mono.width) * mono.height);
+  surface.pixels.resize(static_cast<size_t>(mono.width) * static_cast<size_t>(mono.height));
   for (int y = 0; y < mono.height; ++y)
     for (int x = 0; x < mono.width; ++x)
-      surface.pixels[static_cast<size_t>(y) * mono.width + x] =
-          whiteAt(mono, x, y) ? kWhite : kBlack;
+      surface.pixels[static_cast<size_t>(y) * static_cast<size_t>(mono.width) +
+                     static_cast<size_t>(x)] = whiteAt(mono, x, y) ? kWhite : kBlack;
   return surface;
 }
 
@@ -352,12 +354,12 @@ bool readPixels(const std::vector<uint8_t>& file, const BitmapHeaders& headers,
 
   const int w = static_cast<int>(headers.width);
   const int h = static_cast<int>(headers.height);
-  pixels.assign(static_cast<size_t>(w) * h, 0);
+  pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
   for (int row = 0; row < h; ++row) {
     const int fileRow = headers.topDown ? row : h - 1 - row;
     const uint8_t* src =
         file.data() + headers.pixelOffset + static_cast<uint64_t>(fileRow) * stride;
-    uint32_t* dst = pixels.data() + static_cast<size_t>(row) * w;
+    uint32_t* dst = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
     if (format.paletted) {
       if (!readPalettedRow(src, headers.bitCount, format.palette, dst, w)) return false;
     } else if (headers.bitCount == 24) {
@@ -607,7 +609,7 @@ HBITMAP CreateBitmap(int width, int height, uint32_t colour) {
   Surface surface;
   surface.width = width;
   surface.height = height;
-  surface.pixels.assign(static_cast<size_t>(width) * height, kOpaque | colour);
+  surface.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kOpaque | colour);
   return addBitmap(std::move(surface));
 }
 
@@ -659,7 +661,7 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels) {
   Surface surface;
   surface.width = width;
   surface.height = height;
-  surface.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  surface.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
   for (uint32_t& p : surface.pixels) p |= kOpaque;
   return addBitmap(std::move(surface));
 }
@@ -728,7 +730,8 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
     const uint8_t* bits = mono->bits.data() + static_cast<size_t>(oy) * mono->stride;
     const auto rowsOf = [&](auto row) {
       for (int r = 0; r < rows; ++r)
-        row(dstRow + r * ptrdiff_t{to->width}, bits + r * mono->stride, static_cast<int>(ox), n);
+        row(dstRow + r * ptrdiff_t{to->width}, bits + static_cast<size_t>(r) * mono->stride,
+            static_cast<int>(ox), n);
     };
     if (rop == SRCCOPY)
       rowsOf(monoRow<SRCCOPY>);

@@ -21,7 +21,8 @@ namespace birdtest {
 
 // Writes a 24-bit picture filled with one colour (0xRRGGBB).
 inline void WriteBmp(const std::string& path, int width, int height, uint32_t colour) {
-  const std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, colour);
+  const std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
+                                     colour);
   bmp::write(path, bmp::encode(bmp::truecolour(width, height, 24, false, pixels)));
 }
 

@@ -80,7 +80,7 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
     EXPECT_EQ((*t.entries)[10], nullptr) << t.table;
   }
   // The explosion is one file per pair but two objects, with a picture each.
-  for (int i = 5; i < 10; ++i) {
+  for (size_t i = 5; i < 10; ++i) {
     EXPECT_NE(leftFrames[i].get(), rightFrames[i].get());
     EXPECT_NE(leftFrames[i]->HDC(), rightFrames[i]->HDC());
     EXPECT_NE(leftMasks[i]->HDC(), rightMasks[i]->HDC());
@@ -90,11 +90,11 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
   // slotNumbers.
   std::vector<std::string> names;
   std::vector<int16_t> slotNumbers;
-  for (int i = 0; i < 7; ++i) {
+  for (size_t i = 0; i < 7; ++i) {
     ASSERT_NE(birdSounds[i], nullptr);
     slotNumbers.push_back(birdSounds[i]->slot());
   }
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     ASSERT_NE(explosionSounds[i], nullptr);
     slotNumbers.push_back(explosionSounds[i]->slot());
   }
@@ -164,8 +164,8 @@ TEST_F(LoadBirdsTest, MissingFilesAreReportedOncePerLoadAndTheBirdStillFliesAndC
       EXPECT_EQ(entry->Ysize(), 148);
     }
   }
-  for (int i = 0; i < 7; ++i) ASSERT_NE(birdSounds[i], nullptr);
-  for (int i = 0; i < 4; ++i) ASSERT_NE(explosionSounds[i], nullptr);
+  for (size_t i = 0; i < 7; ++i) ASSERT_NE(birdSounds[i], nullptr);
+  for (size_t i = 0; i < 4; ++i) ASSERT_NE(explosionSounds[i], nullptr);
 
   // A play field of its own (its background is missing too: one more message).
   QImage white(600, 400, QImage::Format_RGB32);

@@ -6,7 +6,7 @@ message box, which waits for OK while the program stays alive; then the game pla
 score table has been reset and saved, and the game ends normally from the exit window.
 
 usage: e2e_bad_input.py GAME_DIR ARTEFACT_DIR
-Needs Xvfb, xdotool, xdpyinfo and ImageMagick (import, convert)."""
+Needs Xvfb, xdotool, xwininfo and ImageMagick (import, convert)."""
 
 import os
 import shutil
@@ -14,11 +14,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_game  # noqa: E402  the X server and input helpers
-from e2e_game import Screen, fail, leave, log, TITLE  # noqa: E402
+from e2e_game import Screen, crop, fail, leave, log, painted, TITLE  # noqa: E402
 
 # A message box is far lower than the main window, which holds a 400-pixel play field.
 MOST_BOX_HEIGHT = 350
@@ -48,46 +47,48 @@ def titled_windows(screen):
     return out.split() if out else []
 
 
-def next_box(screen, game, what, timeout=20.0):
+def windows_where(screen, test):
+    return [w for w in titled_windows(screen) if test(screen.geometry(w)[3])]
+
+
+def next_box(screen, what, timeout=30.0):
     """The message box that comes next: a window with the game's title, lower than the main one."""
-    end = time.time() + timeout
-    while time.time() < end:
-        if game.poll() is not None:
-            fail("the game ended (status %d) while waiting for %s" % (game.returncode, what))
-        for window in titled_windows(screen):
-            if screen.geometry(window)[3] <= MOST_BOX_HEIGHT:
-                return window
-        time.sleep(0.1)
-    fail("no message box for %s" % what)
+    return screen.wait_for("the message box for %s" % what,
+                           lambda: windows_where(screen, lambda h: h <= MOST_BOX_HEIGHT),
+                           timeout)[0]
 
 
 def answer(screen, game, what, artefact):
-    box = next_box(screen, game, what)
-    # A box waits for the player: the program neither ends nor goes on behind it.
-    time.sleep(0.7)
+    box = next_box(screen, what)
+    # A box waits for the player: it paints and holds still, and the program neither ends nor
+    # goes on behind it (no further box comes up beside it).
+    _, raw = painted(screen, box, "the box for %s" % what)
     if game.poll() is not None:
         fail("the game ended while the box for %s was up" % what)
-    screen.shot(artefact)
+    if len(windows_where(screen, lambda h: h <= MOST_BOX_HEIGHT)) != 1:
+        fail("another box came up beside the box for %s" % what)
+    screen.save(raw, os.path.join(e2e_game.ARTEFACTS, artefact + ".png"))
     screen.xdotool("windowfocus", "--sync", box, check=False)
+    screen.wait_focus(box, "the box for %s" % what)
     screen.key("Return")
-    end = time.time() + 10
-    while box in titled_windows(screen):
-        if time.time() > end:
-            fail("OK did not close the box for %s" % what)
-        time.sleep(0.1)
+    screen.wait_for("OK to close the box for %s" % what,
+                    lambda: box not in titled_windows(screen), 10)
     log("message box for %s shown and closed" % what)
 
 
-def main_window(screen, game):
-    end = time.time() + 20
-    while time.time() < end:
-        for window in titled_windows(screen):
-            if screen.geometry(window)[3] > MOST_BOX_HEIGHT:
-                return window
-        if game.poll() is not None:
-            fail("the game ended (status %d) before its window showed" % game.returncode)
-        time.sleep(0.1)
-    fail("the main window did not appear")
+def main_window(screen):
+    return screen.wait_for("the main window", lambda: windows_where(
+        screen, lambda h: h > MOST_BOX_HEIGHT))[0]
+
+
+def field_moves(screen, window):
+    """Two looks at the main window that differ: something on it moves."""
+    x, y, width, height = screen.geometry(window)
+    region = (max(x, 0), max(y, 0), min(width, e2e_game.SCREEN_W - max(x, 0)),
+              min(height, e2e_game.SCREEN_H - max(y, 0)))
+    first = crop(screen.grab(), *region)
+    raw = screen.grab()
+    return raw if crop(raw, *region) != first else None
 
 
 def main():
@@ -112,25 +113,26 @@ def main():
         env = dict(screen.env, SDL_AUDIODRIVER="dummy")
         game = subprocess.Popen([os.path.join(folder, "quelpy-bird-game")], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        screen.watch(game, "the game")
         # Start-up, in its order: the bird picture, the score file, then (with the window up)
         # the list of sounds that failed.
         answer(screen, game, "the missing bird picture", "bad-01-picture")
         answer(screen, game, "the invalid score file", "bad-02-scores")
-        window = main_window(screen, game)
+        window = main_window(screen)
         answer(screen, game, "the missing sound", "bad-03-sound")
         if len(titled_windows(screen)) != 1:
             fail("more windows than the main one after start-up")
 
         screen.xdotool("windowfocus", "--sync", window, check=False)
+        screen.wait_focus(window, "the main window")
         screen.key("alt+g", "g")
         answer(screen, game, "the missing pointer picture", "bad-04-pointer")
-        time.sleep(1.5)
-        screen.shot("bad-05-playing")
-        if game.poll() is not None:
-            fail("the game ended while playing")
+        raw = screen.wait_for("the birds to move in the main window", lambda: field_moves(screen, window))
+        screen.save(raw, os.path.join(artefacts, "bad-05-playing.png"))
         log("the game plays without the missing files")
 
         screen.xdotool("windowfocus", "--sync", window, check=False)
+        screen.wait_focus(window, "the main window")
         leave(screen, game)
         data = open(os.path.join(folder, "scores.dat"), "rb").read()
         if data != fresh_scores():

@@ -5,7 +5,7 @@ toolbar, shoot a bird, lose the game, enter a name, leave; check scores.dat byte
 again and find the name in the high-score window; check that the mixed sound holds the shot.
 
 usage: e2e_game.py GAME_DIR ARTEFACT_DIR
-Needs Xvfb, xdotool, xdpyinfo and ImageMagick (import, convert)."""
+Needs Xvfb, xdotool, xwininfo and ImageMagick (import, convert)."""
 
 import os
 import shutil
@@ -15,15 +15,22 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xserver  # noqa: E402  the private X server and the Screen that drives it
+from xserver import SCREEN_H, SCREEN_W, crop, fail  # noqa: E402,F401
+
 ARTEFACTS = tempfile.gettempdir()
-SCREEN_W, SCREEN_H = 1024, 768
 TITLE = "The Quelpy Bird Game"
 NAME = "E2E Tester"
 
 
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
+class Screen(xserver.Screen):
+    def shot(self, name=None):
+        """The whole screen as RGB bytes; saved as a PNG artefact when named."""
+        raw = self.grab()
+        if name:
+            self.save(raw, os.path.join(ARTEFACTS, name + ".png"))
+        return raw
 
 
 def log(message):
@@ -47,74 +54,6 @@ def read_bmp(path):
             rgb += bytes((r, g, b))
         rows.append(bytes(rgb))
     return width, height, rows
-
-
-class Screen:
-    def __init__(self):
-        for n in range(150, 200):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-                break
-        self.display = ":%d" % n
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        for _ in range(100):
-            if subprocess.run(["xdpyinfo"], env=self.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                return
-            time.sleep(0.1)
-        fail("Xvfb did not start")
-
-    def stop(self):
-        self.xvfb.terminate()
-        self.xvfb.wait()
-
-    def xdotool(self, *args, check=True):
-        r = subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True)
-        if check and r.returncode != 0:
-            fail("xdotool %s: %s" % (" ".join(args), r.stderr.strip()))
-        return r.stdout.strip()
-
-    def find_window(self, name, timeout=10.0):
-        end = time.time() + timeout
-        while time.time() < end:
-            out = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name, check=False)
-            if out:
-                return out.split()[0]
-            time.sleep(0.1)
-        return None
-
-    def window_gone(self, name, timeout=10.0):
-        end = time.time() + timeout
-        while time.time() < end:
-            if not self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name, check=False):
-                return True
-            time.sleep(0.1)
-        return False
-
-    def geometry(self, window):
-        out = self.xdotool("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=") for line in out.splitlines() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-    def shot(self, name=None):
-        """The whole screen as RGB bytes; saved as a PNG artefact when named."""
-        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
-                             capture_output=True).stdout
-        if len(raw) != SCREEN_W * SCREEN_H * 3:
-            fail("screenshot has %d bytes" % len(raw))
-        if name:
-            subprocess.run(["convert", "-size", "%dx%d" % (SCREEN_W, SCREEN_H), "-depth", "8", "rgb:-",
-                            os.path.join(ARTEFACTS, name + ".png")], input=raw, check=True)
-        return raw
-
-    def key(self, *keys):
-        for k in keys:
-            self.xdotool("key", k)
-            time.sleep(0.15)
-
-    def click(self, x, y):
-        self.xdotool("mousemove", str(x), str(y), "click", "1")
 
 
 def find_all(haystack, needle):
@@ -181,45 +120,67 @@ class Sprites:
         return best if votes[best] >= 5 else None
 
 
-def crop(raw, x, y, w, h):
-    return b"".join(raw[3 * ((y + r) * SCREEN_W + x): 3 * ((y + r) * SCREEN_W + x + w)] for r in range(h))
-
-
-def start_game(screen, folder, sound_file, program=None, extra_env=None):
+def start_game(screen, folder, sound_file, program=None, extra_env=None, graphics=None, args=(),
+               output=subprocess.PIPE):
+    """Starts the game on the screen and waits for its title screen: the main window mapped, the
+    field's background and the title drawn in it, and the keyboard focus on it."""
     env = dict(screen.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound_file, **(extra_env or {}))
-    game = subprocess.Popen([program or os.path.join(folder, "quelpy-bird-game")], env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    window = screen.find_window(TITLE, 20)
+    game = subprocess.Popen([program or os.path.join(folder, "quelpy-bird-game")] + list(args), env=env,
+                            stdout=output, stderr=subprocess.STDOUT)
+    window = screen.find_window(TITLE, 30)
     if not window:
         game.kill()
-        fail("the main window did not appear: " + game.communicate()[0].decode(errors="replace"))
-    time.sleep(1.0)
+        said = game.communicate()[0]
+        fail("the main window did not appear" + (": " + said.decode(errors="replace") if said else ""))
+    screen.watch(game, "the game")
+    sprites = Sprites(graphics or os.path.join(folder, "Graphics"))
+    screen.wait_screen("the title screen in the main window", lambda raw: title_shown(sprites, raw))
     screen.xdotool("windowfocus", "--sync", window, check=False)
+    screen.wait_focus(window, "the main window")
     return game, window
 
 
-def high_score_window(screen, name):
+def title_shown(sprites, raw):
+    origin = sprites.field_origin(raw)
+    return bool(origin) and (origin[0] + 76, origin[1] + 13) in sprites.locate(raw, sprites.title)
+
+
+def explosion(screen, sprites):
+    """A screenshot that shows an explosion, or None."""
+    raw = screen.grab()
+    return raw if sprites.locate(raw, sprites.explosions) else None
+
+
+def painted(screen, window, what):
+    """Waits until the window has painted (its pixels hold still) and returns its geometry and
+    the screenshot."""
+    x, y, width, height = screen.geometry(window)
+    x, y = max(x, 0), max(y, 0)
+    region = (x, y, min(width, SCREEN_W - x), min(height, SCREEN_H - y))
+    return region, screen.wait_still(what + " painted", region)
+
+
+def high_score_window(screen, name, main_window=None):
     screen.key("alt+g", "h")
-    w = screen.find_window("High Scores")
-    if not w:
-        fail("the high-score window did not open")
-    time.sleep(0.5)
-    x, y, width, height = screen.geometry(w)
-    image = crop(screen.shot(name), x, y, width, height)
+    w = screen.wait_window("High Scores", "Game, High Scores")
+    region, raw = painted(screen, w, "the high-score window")
+    if name:
+        screen.save(raw, os.path.join(ARTEFACTS, name + ".png"))
+    image = crop(raw, *region)
+    screen.wait_focus(w, "the high-score window")
     screen.key("Escape")
-    if not screen.window_gone("High Scores"):
-        fail("Escape did not close the high-score window")
+    screen.wait_gone("High Scores", "Escape")
+    if main_window:
+        screen.wait_focus(main_window, "the main window after the high scores")
     return image
 
 
 def lose_game(screen):
-    """Lets the birds win fast (Increase Speed to 20 ms) and returns the game-over window."""
+    """Lets the birds win fast (Increase Speed to 20 ms) and returns the game-over window, painted."""
     for _ in range(12):
         screen.key("alt+o", "i")
-    over = screen.find_window("Game Over!", 120)
-    if not over:
-        fail("the game was not lost within two minutes")
-    time.sleep(0.5)
+    over = screen.wait_window("Game Over!", "the game lost with the birds at the fastest", 120)
+    painted(screen, over, "the game-over window")
     return over
 
 
@@ -233,8 +194,9 @@ def click_game_over_close(screen, over):
 
 def leave(screen, game):
     screen.key("alt+g", "e")
-    if not screen.find_window(r"Exit Game\?!"):
-        fail("the exit window did not open")
+    box = screen.wait_window(r"Exit Game\?!", "Game, Exit")
+    screen.wait_focus(box, "the exit window")
+    screen.unwatch(game)
     screen.key("Return")
     try:
         code = game.wait(10)
@@ -270,7 +232,10 @@ def main():
     screen = Screen()
     try:
         game, window = start_game(screen, folder, sound_file)
-        raw = screen.shot("01-title")
+        # The birds fly in from beyond the field's edges a moment after the title shows.
+        raw = screen.wait_screen("a bird flying on the title screen",
+                                 lambda raw: sprites.locate(raw, sprites.birds))
+        screen.save(raw, os.path.join(ARTEFACTS, "01-title.png"))
         origin = sprites.field_origin(raw)
         if not origin:
             fail("the play field's background is not on the screen")
@@ -278,11 +243,9 @@ def main():
         log("play field at %d,%d" % origin)
         if (fx + 76, fy + 13) not in sprites.locate(raw, sprites.title):
             fail("the title is not drawn at 76,13 of the field")
-        if not sprites.locate(raw, sprites.birds):
-            fail("no bird flies on the title screen")
         status_before = crop(raw, fx, fy + 402, 600, 24)
 
-        hs_fresh = high_score_window(screen, "02-high-scores-fresh")
+        hs_fresh = high_score_window(screen, "02-high-scores-fresh", window)
 
         # Go from the toolbar: the play triangle is the first button, at the left end of the
         # toolbar, between the menu bar and the gauges.
@@ -294,10 +257,9 @@ def main():
         px = sum(p[0] for p in dark) // len(dark)
         py = sum(p[1] for p in dark) // len(dark)
         screen.click(px, py)
-        time.sleep(0.6)
-        raw = screen.shot("03-running")
-        if (fx + 76, fy + 13) in sprites.locate(raw, sprites.title):
-            fail("Go on the toolbar did not start a game")
+        raw = screen.wait_screen("the title to leave the field after Go on the toolbar",
+                                 lambda raw: (fx + 76, fy + 13) not in sprites.locate(raw, sprites.title))
+        screen.save(raw, os.path.join(ARTEFACTS, "03-running.png"))
         # Slower birds are easier to hit: Decrease Speed to 70 ms.
         for _ in range(7):
             screen.key("alt+o", "d")
@@ -328,38 +290,37 @@ def main():
                     if shot_offset is None and os.path.exists(sound_file):
                         shot_offset = os.path.getsize(sound_file)
                     screen.click(int(x + 71), int(y + 75))
-                    time.sleep(0.15)
-                    if sprites.locate(screen.shot("04-hit"), sprites.explosions):
+                    # A hit shows its explosion within a few ticks; a miss shows none.
+                    boom = screen.poll_for(lambda: explosion(screen, sprites), 0.4, interval=0.01,
+                                           what="an explosion after the shot")
+                    if boom:
+                        screen.save(boom, os.path.join(ARTEFACTS, "04-hit.png"))
                         hit = True
                     break
             seen = (corners, t) if corners else None
         if not hit:
             fail("no shot hit a bird within a minute")
         log("a bird was hit")
-        time.sleep(0.5)
-        raw = screen.shot("05-score")
-        if crop(raw, fx, fy + 402, 600, 24) == status_before:
-            fail("the score panel did not change")
+        raw = screen.wait_screen("the score panel to change after the hit",
+                                 lambda raw: crop(raw, fx, fy + 402, 600, 24) != status_before)
+        screen.save(raw, os.path.join(ARTEFACTS, "05-score.png"))
 
         over = lose_game(screen)
         screen.shot("06-game-over")
         click_game_over_close(screen, over)
-        box = screen.find_window("New High Score!")
-        if not box:
-            fail("the name box did not open")
+        box = screen.wait_window("New High Score!", "Close in the game-over window")
+        screen.wait_focus(box, "the name box")
         screen.xdotool("type", "--delay", "40", NAME)
         screen.shot("07-name")
         screen.key("Return")
-        hs = screen.find_window("High Scores")
-        if not hs:
-            fail("the high-score window did not open after the name")
-        time.sleep(0.5)
-        x, y, width, height = screen.geometry(hs)
-        hs_named = crop(screen.shot("08-high-scores-named"), x, y, width, height)
+        hs = screen.wait_window("High Scores", "Return in the name box")
+        region, raw = painted(screen, hs, "the high-score window after the name")
+        screen.save(raw, os.path.join(ARTEFACTS, "08-high-scores-named.png"))
+        hs_named = crop(raw, *region)
+        screen.wait_focus(hs, "the high-score window")
         screen.key("Escape")
-        if not screen.window_gone("High Scores"):
-            fail("Escape did not close the high-score window")
-        time.sleep(0.3)
+        screen.wait_gone("High Scores", "Escape")
+        screen.wait_focus(window, "the main window after the high scores")
         leave(screen, game)
 
         data = open(os.path.join(folder, "scores.dat"), "rb").read()
@@ -381,7 +342,7 @@ def main():
         log("the sound output after the shot peaks at %d" % loud)
 
         game, window = start_game(screen, folder, os.path.join(work, "sound2.raw"))
-        hs_again = high_score_window(screen, "09-high-scores-restart")
+        hs_again = high_score_window(screen, "09-high-scores-restart", window)
         if hs_again == hs_fresh:
             fail("the high-score window still shows the fresh table after a restart")
         if hs_again != hs_named:

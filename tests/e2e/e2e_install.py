@@ -11,6 +11,7 @@ build folder's own install_manifest.txt (the player's uninstall list) is left as
 usage: e2e_install.py BUILD_DIR ARTEFACT_DIR SETTINGS_DIR"""
 
 import configparser
+import fcntl
 import gzip
 import os
 import shutil
@@ -101,6 +102,10 @@ def main():
     # cmake --install writes the build folder's install_manifest.txt: the player's own list for
     # uninstalling may be there, and must be there again, unchanged, when this test ends.
     manifest = os.path.join(build_dir, "install_manifest.txt")
+    # Another run of this test on the same build folder (a second suite started beside this one)
+    # waits here until this one has put the manifest back.
+    lock = open(os.path.join(build_dir, "install_manifest.lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     players_manifest = open(manifest, "rb").read() if os.path.exists(manifest) else None
     try:
         r = subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], capture_output=True, text=True)
@@ -117,14 +122,15 @@ def main():
             program = shutil.which(entry["Exec"].split()[0], path=env["PATH"])
             if not program or os.path.dirname(program) != os.path.join(prefix, "bin"):
                 fail("the desktop entry's command %r is not the installed program" % entry["Exec"])
+            graphics = os.path.join(prefix, "share/quelpy-bird-game/Graphics")
             game, window = start_game(screen, prefix, os.path.join(work, "sound.raw"),
-                                      program=program, extra_env=env)
+                                      program=program, extra_env=env, graphics=graphics)
             cls = window_class(screen, window)
             if cls != entry["StartupWMClass"]:
                 fail("the window's class %r is not the desktop entry's StartupWMClass %r"
                      % (cls, entry["StartupWMClass"]))
             raw = screen.shot("install-01-title")
-            sprites = Sprites(os.path.join(prefix, "share/quelpy-bird-game/Graphics"))
+            sprites = Sprites(graphics)
             origin = sprites.field_origin(raw)
             if not origin:
                 fail("the installed game does not show its background")

@@ -12,24 +12,20 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 import e2e_game
-from e2e_game import SCREEN_H, SCREEN_W, Screen, fail, leave, log, start_game
+from e2e_game import SCREEN_H, SCREEN_W, Screen, leave, log, start_game
 
 
 def opened(screen, title, how):
-    window = screen.find_window(title)
-    if not window:
-        fail("%s did not open the window %r" % (how, title))
-    time.sleep(0.3)
+    """The window, mapped and holding the keys."""
+    window = screen.wait_window(title, how)
+    screen.wait_focus(window, "the window %r" % title)
     return window
 
 
 def closed(screen, title, how):
-    if not screen.window_gone(title):
-        fail("%s did not close the window %r" % (how, title))
-    time.sleep(0.3)
+    screen.wait_gone(title, how)
 
 
 def info_window(screen):
@@ -96,9 +92,13 @@ def main():
                                       extra_env={"HOME": work})
             park(screen)
             case(screen)
-            focus = screen.xdotool("getwindowfocus", check=False)
-            screen.key("alt+g", "h")
-            if not screen.find_window("High Scores", 3):
+            # The focus comes back to the main window by itself, or the keys below go nowhere.
+            focus = screen.poll_for(lambda: screen.focus() == window and window, 10,
+                                    what="the keyboard focus back on the main window")
+            if focus:
+                screen.key("alt+g", "h")
+            if not focus or not screen.find_window("High Scores", 10):
+                focus = screen.focus()
                 print("FAIL: after %s the main window does not take the keys (focus on %s, main "
                       "window %s)" % (name, focus or "nothing", window), flush=True)
                 screen.shot("keys-" + name.split(",")[0].replace(" ", "-"))
@@ -106,8 +106,10 @@ def main():
                 game.kill()
                 game.wait()
                 continue
+            screen.wait_focus(screen.find_window("High Scores"), "the high-score window")
             screen.key("Escape")
             closed(screen, "High Scores", "Escape")
+            screen.wait_focus(window, "the main window after the high scores")
             leave(screen, game)
             log("after %s the main window takes the keys" % name)
         finally:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BadInputFixture.h"
+#include "support/Permissions.h"
 
 namespace badinput {
 namespace {
@@ -387,7 +388,8 @@ class DamagedScores : public BadInputTest, public ::testing::WithParamInterface<
 
 TEST_P(DamagedScores, AreResetWithTheMessageAndTheNextScoreIsKept) {
   const std::string bytes = GetParam().make();
-  ASSERT_TRUE(WriteFile(QStringLiteral("scores.dat"), QByteArray(bytes.data(), bytes.size())));
+  ASSERT_TRUE(WriteFile(QStringLiteral("scores.dat"),
+                        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
   StartUp();
   const size_t said = GetParam().invalid ? 1 : 0;
   EXPECT_EQ(Messages(kInvalidScores), static_cast<int>(said));
@@ -439,7 +441,7 @@ TEST_F(BadInputTest, ScoresThatCannotBeWrittenAreReportedAndKeptForTheSession) {
 // Where permissions do hold, a read-only program folder sends the scores to the user's data
 // folder, silently, and they are found there again at the next start.
 TEST_F(BadInputTest, AReadOnlyProgramFolderKeepsTheScoresInTheUsersDataFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
+  if (!PermissionsApply()) GTEST_SKIP() << "permissions do not stop root from writing";
   QStandardPaths::setTestModeEnabled(true);
   const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   QDir(dataFolder).removeRecursively();

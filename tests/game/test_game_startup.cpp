@@ -131,7 +131,7 @@ TEST_F(MissingBackground, TheFieldShowsTheBackBuffersLandscapeUnderTheTitle) {
   int same = 0, looked = 0;
   for (int y = 50; y < 400; y += 50)
     for (int x = 10; x < 600; x += 50, ++looked)
-      same += field[static_cast<size_t>(y) * 600 + x] == landscape.pixel(x, y);
+      same += field[static_cast<size_t>(y * 600 + x)] == landscape.pixel(x, y);
   // A bird may cover a few of the places.
   EXPECT_GT(same, looked * 3 / 4);
 }

@@ -24,7 +24,7 @@ using modGame::tickCount;
 
 // Draws of r x 1000 = 999: no bird comes in, no bird calls or turns.
 std::vector<double> QuietDraws(int count) {
-  return std::vector<double>(count, 0.999);
+  return std::vector<double>(static_cast<size_t>(count), 0.999);
 }
 
 TEST_F(GameTest, FirstTickPreparesTheTitleScreenWithOneBird) {

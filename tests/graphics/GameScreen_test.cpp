@@ -24,7 +24,8 @@ constexpr uint32_t kGreen = 0x00FF00, kRed = 0xFF0000, kGrey = 0x808080, kWhite 
 
 // A background whose every pixel differs and has bits in all three channels.
 uint32_t background(int x, int y) {
-  return 0x200000u + 0x1000u * (x * 7 + y) + 0x11u * (y + 1);
+  return 0x200000u + 0x1000u * static_cast<uint32_t>(x * 7 + y) +
+         0x11u * static_cast<uint32_t>(y + 1);
 }
 
 using Grid = std::vector<std::string>;
@@ -65,10 +66,13 @@ uint32_t expectedPixel(char c, int x, int y) {
   const gdi::Surface* s = gdi::SurfaceOf(dc);
   if (!s) return ::testing::AssertionFailure() << "no surface";
   std::string diff;
-  for (int y = 0; y < static_cast<int>(expected.size()); ++y)
-    for (int x = 0; x < static_cast<int>(expected[y].size()); ++x)
-      if (s->pixels[y * s->width + x] != expectedPixel(expected[y][x], x, y))
+  for (int y = 0; y < static_cast<int>(expected.size()); ++y) {
+    const auto& row = expected[static_cast<size_t>(y)];
+    for (int x = 0; x < static_cast<int>(row.size()); ++x)
+      if (s->pixels[static_cast<size_t>(y * s->width + x)] !=
+          expectedPixel(row[static_cast<size_t>(x)], x, y))
         diff += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+  }
   if (diff.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "pixels differ at" << diff;
 }

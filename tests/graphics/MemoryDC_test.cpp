@@ -20,7 +20,9 @@ const QString kFailure = QStringLiteral("Failure in creating dc");
 std::vector<uint32_t> gradient(int width, int height) {
   std::vector<uint32_t> out;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) out.push_back(0x100000u * x + 0x100u * y + 0x7u);
+    for (int x = 0; x < width; ++x)
+      out.push_back(0x100000u * static_cast<uint32_t>(x) + 0x100u * static_cast<uint32_t>(y) +
+                    0x7u);
   return out;
 }
 

@@ -5,8 +5,8 @@ Debian's name for it, installs exactly the game's files under /usr (the program 
 with their owners and modes, a stripped program, Depends worked out from the linked libraries
 plus the platform plugins, a machine-readable copyright file pointing to common-licenses/GPL-3,
 a changelog for its version signed by the package's maintainer (a packager's own contact when
-they set one), and lintian finds no error in it. The build folder's
-install_manifest.txt (the player's uninstall list) is left as it was.
+they set one), and lintian finds no error, no warning and no missing hardening in it. The build
+folder's install_manifest.txt (the player's uninstall list) is left as it was.
 
 usage: package_deb.py BUILD_DIR SETTINGS_DIR"""
 
@@ -188,10 +188,19 @@ def main():
 
         if not shutil.which("lintian"):
             fail("lintian is not installed (bash tools/setup.sh test installs it)")
-        r = subprocess.run(["lintian", "--fail-on", "error", deb], capture_output=True, text=True)
+        # Informational tags shown too, so that a missing hardening flag (an I: tag) shows.
+        r = subprocess.run(["lintian", "--display-info", "--fail-on", "error,warning", deb],
+                           capture_output=True, text=True)
         print(r.stdout, end="")
         if r.returncode != 0:
-            fail("lintian finds errors: %s%s" % (r.stdout, r.stderr))
+            fail("lintian finds errors or warnings: %s%s" % (r.stdout, r.stderr))
+        hardening = [line for line in r.stdout.splitlines() if re.search(r": hardening-", line)]
+        if build_settings.CXX_COMPILER_ID == "Clang":
+            # Of the program's calls, GCC fortifies only the printf family, which glibc fortifies
+            # for GCC alone: a clang build has no *_chk call to show.
+            hardening = [line for line in hardening if "hardening-no-fortify-functions" not in line]
+        if hardening:
+            fail("the program lacks hardening: %s" % "; ".join(hardening))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("1 passed, 0 failed")

@@ -79,12 +79,12 @@ inline std::vector<uint8_t> encode(const File& f) {
 inline std::vector<uint8_t> rows(int width, int height, int bitCount, bool topDown,
                                  const std::vector<uint32_t>& values, uint8_t topByte = 0) {
   std::vector<uint8_t> out;
-  const size_t stride = (static_cast<size_t>(width) * bitCount + 31) / 32 * 4;
+  const size_t stride = (static_cast<size_t>(width) * static_cast<size_t>(bitCount) + 31) / 32 * 4;
   for (int r = 0; r < height; ++r) {
     const int row = topDown ? r : height - 1 - r;
     std::vector<uint8_t> line;
     for (int x = 0; x < width; ++x) {
-      const uint32_t v = values[static_cast<size_t>(row) * width + x];
+      const uint32_t v = values[static_cast<size_t>(row * width + x)];
       if (bitCount == 32) {
         Put32(line, (v & 0xFFFFFFu) | (uint32_t{topByte} << 24));
       } else if (bitCount == 24) {

@@ -243,7 +243,8 @@ std::vector<uint8_t> IcoBytes(const std::vector<std::pair<int, uint32_t>>& image
   std::vector<uint32_t> sizes;
   for (const auto& [side, colour] : images) {
     const uint32_t maskRow = static_cast<uint32_t>((side + 31) / 32 * 4);
-    const uint32_t bytes = 40 + static_cast<uint32_t>(side * side * 4) + maskRow * side;
+    const uint32_t bytes =
+        40 + static_cast<uint32_t>(side * side * 4) + maskRow * static_cast<uint32_t>(side);
     out.push_back(static_cast<uint8_t>(side));
     out.push_back(static_cast<uint8_t>(side));
     out.push_back(0);

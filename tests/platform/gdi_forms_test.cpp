@@ -36,7 +36,8 @@ struct Picture {
 std::vector<uint32_t> busyPixels(int width, int height) {
   std::vector<uint32_t> out;
   for (int i = 0; i < width * height; ++i)
-    out.push_back((i % 11 == 0 ? 0x7F000000u : 0xFF000000u) | (0x9E3779u * (i + 1) & 0xFFFFFF));
+    out.push_back((i % 11 == 0 ? 0x7F000000u : 0xFF000000u) |
+                  (0x9E3779u * static_cast<uint32_t>(i + 1) & 0xFFFFFF));
   return out;
 }
 

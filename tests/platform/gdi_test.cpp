@@ -40,7 +40,7 @@ struct CharSurface {
     for (int y = 0; y < s->height; ++y) {
       std::string row;
       for (int x = 0; x < s->width; ++x)
-        row += static_cast<char>(s->pixels[y * s->width + x] & 0xFF);
+        row += static_cast<char>(s->pixels[static_cast<size_t>(y * s->width + x)] & 0xFF);
       out.push_back(row);
     }
     return out;
@@ -106,8 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BitBlt, AllOperationsMatchThePixelModelAtEveryPlacement) {
   constexpr int kDw = 5, kDh = 4, kSw = 3, kSh = 2;
   std::vector<uint32_t> dstPixels(kDw * kDh), srcPixels(kSw * kSh);
-  for (int i = 0; i < kDw * kDh; ++i) dstPixels[i] = 0xF0F0F0u ^ (0x010203u * i);
-  for (int i = 0; i < kSw * kSh; ++i) srcPixels[i] = 0x0F3CC3u + 0x110000u * i;
+  for (size_t i = 0; i < dstPixels.size(); ++i)
+    dstPixels[i] = 0xF0F0F0u ^ (0x010203u * static_cast<uint32_t>(i));
+  for (size_t i = 0; i < srcPixels.size(); ++i)
+    srcPixels[i] = 0x0F3CC3u + 0x110000u * static_cast<uint32_t>(i);
   const gdi::HBITMAP srcBitmap = gdi::CreateBitmapFromPixels(kSw, kSh, srcPixels.data());
   const gdi::HDC src = gdi::CreateCompatibleDC(0);
   gdi::SelectObject(src, srcBitmap);
@@ -125,21 +127,24 @@ TEST(BitBlt, AllOperationsMatchThePixelModelAtEveryPlacement) {
           for (int h = -1; h <= 4; ++h)
             for (int sx = -2; sx <= 3; ++sx)
               for (int sy = -1; sy <= 2; ++sy) {
-                for (int i = 0; i < kDw * kDh; ++i) out->pixels[i] = 0xFF000000u | dstPixels[i];
+                for (size_t i = 0; i < dstPixels.size(); ++i)
+                  out->pixels[i] = 0xFF000000u | dstPixels[i];
                 gdi::BitBlt(dst, x, y, w, h, src, sx, sy, rop);
                 for (int py = 0; py < kDh; ++py)
                   for (int px = 0; px < kDw; ++px) {
-                    const uint32_t before = 0xFF000000u | dstPixels[py * kDw + px];
+                    const uint32_t before =
+                        0xFF000000u | dstPixels[static_cast<size_t>(py * kDw + px)];
                     uint32_t expected = before;
                     const int u = px - x + sx, v = py - y + sy;
                     if (px - x >= 0 && px - x < w && py - y >= 0 && py - y < h && u >= 0 &&
                         u < kSw && v >= 0 && v < kSh) {
-                      const uint32_t s = in->pixels[v * kSw + u];
+                      const uint32_t s = in->pixels[static_cast<size_t>(v * kSw + u)];
                       expected = rop == gdi::SRCCOPY  ? s
                                  : rop == gdi::SRCAND ? (before & s)
                                                       : (before | s);
                     }
-                    if (out->pixels[py * kDw + px] != expected && ++failures <= 5)
+                    if (out->pixels[static_cast<size_t>(py * kDw + px)] != expected &&
+                        ++failures <= 5)
                       ADD_FAILURE() << "rop " << std::hex << rop << std::dec << " at (" << x << ","
                                     << y << ") " << w << "x" << h << " from (" << sx << "," << sy
                                     << "), pixel (" << px << "," << py << ")";
@@ -187,7 +192,9 @@ TEST(BitBlt, OverlappingTransferWithinOneSurfaceReadsTheOriginal) {
     Grid expected = start;
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 3; ++x)
-        if (m.y + y < 4 && m.x + x < 5) expected[m.y + y][m.x + x] = start[m.sy + y][m.sx + x];
+        if (m.y + y < 4 && m.x + x < 5)
+          expected[static_cast<size_t>(m.y + y)][static_cast<size_t>(m.x + x)] =
+              start[static_cast<size_t>(m.sy + y)][static_cast<size_t>(m.sx + x)];
     EXPECT_EQ(s.read(), expected) << "move to (" << m.x << "," << m.y << ")";
   }
 }

@@ -20,6 +20,7 @@
 
 #include "platform/toolkit.h"
 #include "support/MessageBoxes.h"
+#include "support/Permissions.h"
 
 namespace fixtures {
 
@@ -53,7 +54,7 @@ struct Row {
 inline int32_t sumOf(const std::vector<Row>& rows) {
   int64_t sum = 0;
   for (std::size_t i = 0; i < 10 && i < rows.size(); ++i) {
-    for (unsigned char c : rows[i].name) sum += c;
+    for (char c : rows[i].name) sum += static_cast<unsigned char>(c);
     sum += rows[i].score;
   }
   return static_cast<int32_t>(static_cast<uint32_t>(sum & 0xFFFFFFFF));
@@ -124,9 +125,10 @@ class FileSizeLimit {
   bool mActive = false;
 };
 
-// Whether permissions stop this process from writing (they do not stop root).
+// Whether permissions stop this process from writing (they do not stop root with all its
+// capabilities).
 inline bool permissionsApply() {
-  return ::geteuid() != 0;
+  return PermissionsApply();
 }
 
 }  // namespace fixtures

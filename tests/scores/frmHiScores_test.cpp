@@ -504,8 +504,9 @@ TEST_F(HiScoresTest, ResetSavesAndShowsAfterEverySlot) {
   ASSERT_EQ(labelsAtSave.size(), 10u);
   for (std::size_t k = 0; k < 10; ++k) {
     // Saved after slot k was reset, before it was shown; the slots before it are shown reset.
-    for (std::size_t i = 0; i < k; ++i) EXPECT_EQ(labelsAtSave[k][i], freshNames()[i]);
-    EXPECT_EQ(labelsAtSave[k][k],
+    for (qsizetype i = 0; i < static_cast<qsizetype>(k); ++i)
+      EXPECT_EQ(labelsAtSave[k][i], freshNames()[i]);
+    EXPECT_EQ(labelsAtSave[k][static_cast<qsizetype>(k)],
               QString::number(k + 1) + QStringLiteral(".P") + QString::number(k));
   }
   EXPECT_EQ(names(form), freshNames());

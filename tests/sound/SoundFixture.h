@@ -146,7 +146,8 @@ class DiskOutput : public SoundTable {
       const size_t leadIn = out.frames() - mixed;
       EXPECT_LE(leadIn, 8 * buffer);
       EXPECT_TRUE(out.silentIn(0, leadIn));
-      out.samples.erase(out.samples.begin(), out.samples.begin() + 2 * leadIn);
+      out.samples.erase(out.samples.begin(),
+                        out.samples.begin() + static_cast<std::ptrdiff_t>(2 * leadIn));
     }
     return out;
   }

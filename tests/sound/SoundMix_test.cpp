@@ -10,7 +10,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "platform/LittleEndian.h"
 #include "sound/DSound.h"
@@ -212,14 +211,13 @@ class GameMix : public DiskOutput, public ::testing::WithParamInterface<MixCase>
     return s;
   }
 
-  // Waits, without sleeping, for the device to reach the frame: it mixes a buffer in tens of
-  // microseconds, so even a millisecond's sleep would overshoot by many.
+  // Waits, without sleeping or yielding, for the device to reach the frame: it mixes a buffer in
+  // tens of microseconds, so even a millisecond's sleep would overshoot by many, and on a machine
+  // whose every core is busy a yield hands the core to another program for a whole time slice.
   static bool spinToFrame(uint64_t frame) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (audio::MixedFrames() < frame) {
+    while (audio::MixedFrames() < frame)
       if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::yield();
-    }
     return true;
   }
 
