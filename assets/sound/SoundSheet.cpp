@@ -97,14 +97,14 @@ QImage SoundSheet(const std::vector<std::pair<SoundFigures, Channels>>& sounds) 
     const int x0 = kGap + int(n % kColumns) * (kWidth + 2 * kGap);
     const int y0 = kGap + int(n / kColumns) * kCell;
     p.setPen(QColor(235, 235, 235));
-    p.drawText(x0, y0 + 12, QString::fromStdString(f.file + Format("  %.2f s, peak %.1f dBFS",
-                                                                    f.seconds, f.peakDb)));
+    p.drawText(
+        x0, y0 + 12,
+        QString::fromStdString(f.file + Format("  %.2f s, peak %.1f dBFS", f.seconds, f.peakDb)));
     p.setPen(QColor(170, 200, 230));
     p.drawText(x0, y0 + 26,
-               QString::fromStdString(
-                   Format("%.1f LUFS full, %.1f small; first 50 ms at %.0f Hz; ", f.fullRange,
-                          f.smallSpeaker, f.centroid50) +
-                   Format("%.0f %% above 150 Hz", 100 * f.shareAbove150)));
+               QString::fromStdString(Format("%.1f LUFS full, %.1f small; first 50 ms at %.0f Hz; ",
+                                             f.fullRange, f.smallSpeaker, f.centroid50) +
+                                      Format("%.0f %% above 150 Hz", 100 * f.shareAbove150)));
     // The waveform: each pixel column's lowest and highest sample, left above right in colour.
     const double perPixel = kSeconds * c.rate / kWidth;
     const int mid = y0 + kLabel + kWave / 2;

@@ -4,10 +4,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace audio {
 
@@ -17,9 +20,43 @@ struct Chunk {
 
 namespace {
 
+// The 32-bit sum of the channels of the buffer being mixed. SDL_mixer hands each playing channel's
+// slice of the buffer to its effects before adding it into the output with saturation; our effect
+// adds the slice here instead and leaves silence for SDL to add. The post-mix hook then limits
+// the sum (plus whatever SDL mixed itself: a channel started between two buffers before its
+// effect was registered, or one past the table) into the output and clears it for the next
+// buffer. Only the device's thread touches it while the device is open.
+struct MixSum {
+  std::vector<int32_t> samples;
+  std::vector<size_t> offsets;  // per channel: where its next slice lands in this buffer
+};
+
+void SDLCALL addChannel(int channel, void* stream, int len, void* udata) {
+  auto* sum = static_cast<MixSum*>(udata);
+  if (channel < 0 || static_cast<size_t>(channel) >= sum->offsets.size() || len <= 0) return;
+  const size_t count = static_cast<size_t>(len) / sizeof(int16_t);
+  size_t& at = sum->offsets[static_cast<size_t>(channel)];
+  if (at + count > sum->samples.size()) return;  // SDL mixes it as usual
+  const auto* in = static_cast<const int16_t*>(stream);
+  for (size_t i = 0; i < count; ++i) sum->samples[at + i] += in[i];
+  at += count;
+  std::memset(stream, 0, static_cast<size_t>(len));
+}
+
+void limitInto(MixSum* sum, Uint8* stream, int len) {
+  const size_t count = std::min(sum->samples.size(), static_cast<size_t>(len) / sizeof(int16_t));
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = SafetyLimit(sum->samples[i] + out[i]);
+    sum->samples[i] = 0;
+  }
+  std::fill(sum->offsets.begin(), sum->offsets.end(), size_t{0});
+}
+
 // The hook as the device's thread sees it. A new box replaces the old one in a single
 // Mix_SetPostMix, which holds the device's lock, so the thread never sees a half-made hook.
 struct HookBox {
+  MixSum* sum = nullptr;
   std::atomic<uint64_t>* mixedFrames = nullptr;
   int bytesPerFrame = 1;
   PostMixHook hook;
@@ -32,6 +69,7 @@ struct DeviceState {
   std::atomic<uint64_t> mixedFrames{0};
   PostMixHook hook;
   std::unique_ptr<HookBox> box;
+  std::unique_ptr<MixSum> sum;
 
   ~DeviceState() {
     // The device goes when the program ends; stop its thread before the statics it reads go.
@@ -46,6 +84,7 @@ DeviceState& device() {
 
 void SDLCALL postMix(void* udata, Uint8* stream, int len) {
   auto* box = static_cast<HookBox*>(udata);
+  limitInto(box->sum, stream, len);
   box->mixedFrames->fetch_add(static_cast<uint64_t>(len / box->bytesPerFrame),
                               std::memory_order_release);
   if (box->hook) box->hook(stream, len);
@@ -54,6 +93,7 @@ void SDLCALL postMix(void* udata, Uint8* stream, int len) {
 void installHook() {
   DeviceState& d = device();
   auto box = std::make_unique<HookBox>();
+  box->sum = d.sum.get();
   box->mixedFrames = &d.mixedFrames;
   box->bytesPerFrame = d.format.bytesPerFrame();
   box->hook = d.hook;
@@ -65,6 +105,10 @@ void installHook() {
 void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
+
+// Channels the sum keeps apart; the game uses fourteen. A channel above them is mixed by SDL and
+// still goes through the limit.
+constexpr size_t kSummedChannels = 64;
 
 int channelCount() {
   return Mix_AllocateChannels(-1);
@@ -97,6 +141,10 @@ bool OpenDevice(std::string* error) {
   Mix_QuerySpec(&frequency, &format, &channels);
   d.format = DeviceFormat{frequency, channels, kBufferFrames};
   d.mixedFrames.store(0);
+  d.sum = std::make_unique<MixSum>();
+  // Room for a buffer of any size SDL might ask for, so a slice never falls back to its own mix.
+  d.sum->samples.assign(static_cast<size_t>(8 * kBufferFrames * channels), 0);
+  d.sum->offsets.assign(kSummedChannels, 0);
   d.open = true;
   installHook();
   return true;
@@ -112,6 +160,7 @@ void CloseDevice() {
   d.open = false;
   d.format = DeviceFormat{};
   d.box.reset();
+  d.sum.reset();
 }
 
 bool DeviceOpen() {
@@ -163,6 +212,12 @@ bool Play(int channel, Chunk* chunk, bool looping, std::string* error) {
     setError(error, Mix_GetError());
     return false;
   }
+  // Starting a channel drops its effects, so each play adds the channel to the sum again (once:
+  // an effect left from before is taken off first, or the channel would count twice).
+  if (static_cast<size_t>(channel) < kSummedChannels) {
+    Mix_UnregisterEffect(channel, addChannel);
+    Mix_RegisterEffect(channel, addChannel, nullptr, device().sum.get());
+  }
   return true;
 }
 
@@ -185,6 +240,18 @@ void FreeChunk(Chunk* chunk) {
   }
   Mix_FreeChunk(chunk->mix);
   delete chunk;
+}
+
+int16_t SafetyLimit(int32_t sum) {
+  const int32_t magnitude = sum < 0 ? -sum : sum;
+  if (magnitude <= kSafetyKnee) return static_cast<int16_t>(sum);
+  // Above the knee, tanh: slope 1 where it starts, so the curve has no corner, and it only nears
+  // the ceiling.
+  constexpr double kRoom = double(kSafetyCeiling - kSafetyKnee);
+  const double bent = kSafetyKnee + kRoom * std::tanh(double(magnitude - kSafetyKnee) / kRoom);
+  const auto limited =
+      static_cast<int32_t>(std::min(std::lround(bent), static_cast<long>(kSafetyCeiling)));
+  return static_cast<int16_t>(sum < 0 ? -limited : limited);
 }
 
 uint64_t MixedFrames() {

@@ -57,6 +57,17 @@ bool Playing(int channel);
 // Silences every channel that plays the chunk, then frees it. nullptr is fine.
 void FreeChunk(Chunk* chunk);
 
+// The safety stage on the mixed output. Each playing channel's samples are summed at 32 bits in
+// place of SDL_mixer's saturating 16-bit mix, and the sum goes through SafetyLimit in the post-mix
+// hook, in the same buffer, so it adds no latency. Every channel plays at full volume.
+//
+// Bit-identical to the plain sum up to 16384 (-6 dBFS); above that the curve bends smoothly (its
+// slope is 1 at the knee and falls towards 0) and never reaches full scale: at most 32766,
+// however many sounds add up.
+constexpr int32_t kSafetyKnee = 16384;
+constexpr int32_t kSafetyCeiling = 32766;
+int16_t SafetyLimit(int32_t sum);
+
 // Frames mixed since the device was opened (kept after it closes, until it opens again). Mixing and
 // Play exclude each other, so a Play made between two readings starts in the output stream at a
 // frame between the two.
