@@ -29,7 +29,18 @@ namespace {
 struct MixSum {
   std::vector<int32_t> samples;
   std::vector<size_t> offsets;  // per channel: where its next slice lands in this buffer
+  // Per channel: its effect is registered. Cleared by channelDone, on either thread.
+  std::unique_ptr<std::atomic<bool>[]> summed;
 };
+
+// The device's sum, for channelDone, which SDL_mixer calls without a user pointer.
+std::atomic<MixSum*> gSum{nullptr};
+
+void SDLCALL channelDone(int channel) {
+  MixSum* sum = gSum.load();
+  if (sum && channel >= 0 && static_cast<size_t>(channel) < sum->offsets.size())
+    sum->summed[static_cast<size_t>(channel)] = false;
+}
 
 void SDLCALL addChannel(int channel, void* stream, int len, void* udata) {
   auto* sum = static_cast<MixSum*>(udata);
@@ -145,6 +156,9 @@ bool OpenDevice(std::string* error) {
   // Room for a buffer of any size SDL might ask for, so a slice never falls back to its own mix.
   d.sum->samples.assign(static_cast<size_t>(8 * kBufferFrames * channels), 0);
   d.sum->offsets.assign(kSummedChannels, 0);
+  d.sum->summed = std::make_unique<std::atomic<bool>[]>(kSummedChannels);
+  gSum = d.sum.get();
+  Mix_ChannelFinished(channelDone);
   d.open = true;
   installHook();
   return true;
@@ -160,6 +174,8 @@ void CloseDevice() {
   d.open = false;
   d.format = DeviceFormat{};
   d.box.reset();
+  Mix_ChannelFinished(nullptr);
+  gSum = nullptr;
   d.sum.reset();
 }
 
@@ -212,11 +228,12 @@ bool Play(int channel, Chunk* chunk, bool looping, std::string* error) {
     setError(error, Mix_GetError());
     return false;
   }
-  // Starting a channel drops its effects, so each play adds the channel to the sum again (once:
-  // an effect left from before is taken off first, or the channel would count twice).
-  if (static_cast<size_t>(channel) < kSummedChannels) {
-    Mix_UnregisterEffect(channel, addChannel);
-    Mix_RegisterEffect(channel, addChannel, nullptr, device().sum.get());
+  // A channel that ends or is halted or restarted drops its effects (SDL_mixer says so through
+  // channelDone), so the play adds the channel to the sum again, once.
+  const auto c = static_cast<size_t>(channel);
+  MixSum* sum = device().sum.get();
+  if (c < kSummedChannels && !sum->summed[c].exchange(true)) {
+    if (Mix_RegisterEffect(channel, addChannel, nullptr, sum) == 0) sum->summed[c] = false;
   }
   return true;
 }
