@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace audio {
@@ -133,6 +135,8 @@ bool OpenDevice(std::string* error) {
   // SDL would otherwise catch SIGINT and SIGTERM for an event queue that nobody reads, and the
   // game could no longer be interrupted or terminated.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // libpulse reads this when SDL connects its stream; a player's own setting wins.
+  ::setenv("PULSE_LATENCY_MSEC", std::to_string(kPulseLatencyMsec).c_str(), /*overwrite=*/0);
   // The driver is chosen when the subsystem starts, so a closed device must quit it for
   // SDL_AUDIODRIVER to be read again.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

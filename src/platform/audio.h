@@ -26,8 +26,12 @@ struct DeviceFormat {
 };
 
 // The game's sounds are 22050 Hz stereo, so the device runs at that rate and nothing is
-// resampled when a sound loads; 256 frames keep a sound's start within ~12 ms of its play.
-constexpr int kBufferFrames = 256;
+// resampled when a sound loads. A shot should be heard within one 60 Hz frame of the press: the
+// mixer's buffer of 128 frames (5.8 ms) and, through a PulseAudio server, a server queue of
+// kPulseLatencyMsec (PULSE_LATENCY_MSEC, set only where the user has not set it) keep it there
+// without dropouts under full load (bench_audible).
+constexpr int kBufferFrames = 128;
+constexpr int kPulseLatencyMsec = 10;
 constexpr int kFrequency = 22050;
 constexpr int kChannels = 2;
 
