@@ -113,7 +113,9 @@ int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--sound-sheet") {
     std::vector<std::pair<sfx::SoundFigures, sfx::Channels>> sounds;
     if (!ReadSounds(argc == 4 ? argv[3] : "", &sounds)) return 1;
-    return WriteSheet(argv[2], sfx::SoundSheet(sounds));
+    // A few hundred colours are all it has: a palette keeps the file small.
+    return WriteSheet(argv[2], sfx::SoundSheet(sounds).convertToFormat(
+                                   QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither));
   }
   if (argc == 4 && std::string(argv[1]) == "--icons") return WriteIcons(argv[2], argv[3]);
   if (argc != 2 || argv[1][0] == '-') return Usage();

@@ -62,8 +62,7 @@ double gBareSeconds = -1;  // the same as gSeconds
 bool gLoad = false;
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void SleepSeconds(double s) {
@@ -111,13 +110,14 @@ class PulseServer {
     ::chmod(mFolder.c_str(), 0700);
     mSocket = mFolder + "/native";
     mLog = mFolder + "/server.log";
-    mPid = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                  "--disable-shm=no", "--log-target=file:" + mLog, "--log-level=debug",
-                  "-L", "module-native-protocol-unix socket=" + mSocket + " auth-anonymous=1",
-                  "-L", "module-null-sink sink_name=bench rate=22050 channels=2"},
-                 {"XDG_RUNTIME_DIR=" + mFolder, "HOME=" + mFolder,
-                  "PULSE_RUNTIME_PATH=" + mFolder + "/pulse", "PULSE_STATE_PATH=" + mFolder + "/state"},
-                 false);
+    mPid = Spawn(
+        {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+         "--disable-shm=no", "--log-target=file:" + mLog, "--log-level=debug", "-L",
+         "module-native-protocol-unix socket=" + mSocket + " auth-anonymous=1", "-L",
+         "module-null-sink sink_name=bench rate=22050 channels=2"},
+        {"XDG_RUNTIME_DIR=" + mFolder, "HOME=" + mFolder,
+         "PULSE_RUNTIME_PATH=" + mFolder + "/pulse", "PULSE_STATE_PATH=" + mFolder + "/state"},
+        false);
     const double deadline = Now() + 10;
     while (Now() < deadline && !std::filesystem::exists(mSocket)) SleepSeconds(0.02);
     if (!std::filesystem::exists(mSocket)) mError = "pulseaudio did not start (see " + mLog + ")";
@@ -297,7 +297,8 @@ void Silence(const std::string& path) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
   in.close();
   if (bytes.size() > 44) std::fill(bytes.begin() + 44, bytes.end(), 0);
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Heard {
@@ -312,7 +313,9 @@ void FindOnsets(const std::vector<double>& pressTimes, Recorder& recorder, Heard
   const std::vector<int16_t> s = recorder.samples();
   const double origin = recorder.origin();
   const size_t frames = s.size() / 2;
-  auto loud = [&](size_t f) { return std::abs(int(s[2 * f])) > 64 || std::abs(int(s[2 * f + 1])) > 64; };
+  auto loud = [&](size_t f) {
+    return std::abs(int(s[2 * f])) > 64 || std::abs(int(s[2 * f + 1])) > 64;
+  };
   for (const double t : pressTimes) {
     ++heard->presses;
     const double at = (t - origin) * kRate;
@@ -373,7 +376,10 @@ bool Play(const PrivateXServer& x, const PulseServer& pulse, const std::vector<s
     SleepSeconds(0.5);
   }
   if (const char* look = std::getenv("QUELPY_AUDIBLE_LOOK")) {
-    ::waitpid(Spawn({"import", "-display", x.display(), "-window", "root", std::string(look) + (isGame ? "-game.png" : "-bare.png")}, {}, false), nullptr, 0);
+    ::waitpid(Spawn({"import", "-display", x.display(), "-window", "root",
+                     std::string(look) + (isGame ? "-game.png" : "-bare.png")},
+                    {}, false),
+              nullptr, 0);
   }
   std::mt19937 random(12345);
   std::vector<double> pressTimes;
@@ -441,9 +447,9 @@ void PressToShot(benchmark::State& state) {
   Stop(load, true);
   if (game.ms.size() < 10 || bare.ms.size() < 3) {
     const std::string why = "too few presses were heard (did the clicks miss the field?): game " +
-                            std::to_string(game.ms.size()) + " of " +
-                            std::to_string(game.presses) + ", bare " +
-                            std::to_string(bare.ms.size()) + " of " + std::to_string(bare.presses);
+                            std::to_string(game.ms.size()) + " of " + std::to_string(game.presses) +
+                            ", bare " + std::to_string(bare.ms.size()) + " of " +
+                            std::to_string(bare.presses);
     state.SkipWithError(why.c_str());
     return;
   }

@@ -10,6 +10,9 @@ package_packages=(dpkg-dev file)
 test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang clang-format
   libclang-rt-14-dev xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian
   man-db python3)
+# The assets tests' second opinion on loudness (ffmpeg); bench_audible's sound server, its client
+# library, its X input and its load.
+test_packages+=(ffmpeg pulseaudio libpulse-dev libx11-dev libxtst-dev stress-ng)
 
 wanted=("${play_packages[@]}")
 case "${1:-play}" in

@@ -86,7 +86,7 @@ QImage SoundSheet(const std::vector<std::pair<SoundFigures, Channels>>& sounds) 
   constexpr int kCell = kLabel + kWave + kSpectrum + kGap;
   const int rows = int((sounds.size() + kColumns - 1) / kColumns);
   QImage sheet(kColumns * (kWidth + 2 * kGap) + kGap, rows * kCell + kGap, QImage::Format_RGB32);
-  sheet.fill(qRgb(24, 24, 28));
+  sheet.fill(qRgb(0, 0, 0));
   QPainter p(&sheet);
   QFont font = p.font();
   font.setPixelSize(12);

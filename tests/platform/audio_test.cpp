@@ -11,10 +11,12 @@
 #include <csignal>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "sound/WaveFiles.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -255,6 +257,24 @@ TEST_F(AudioLayer, ChannelsAreSummedWholeThenLimitedNotSaturatedOneByOne) {
   EXPECT_LT(audio::SafetyLimit(28000), 28000);
   EXPECT_GT(audio::SafetyLimit(28000), 24000);
   for (audio::Chunk* chunk : chunks) audio::FreeChunk(chunk);
+}
+
+TEST(AudioDevice, AsksPulseAudioForAShortQueueUnlessThePlayerChoseOne) {
+  // The table: what the player set (nullopt: nothing), and what the sound server is asked for.
+  const std::vector<std::pair<std::optional<QByteArray>, QByteArray>> cases = {
+      {std::nullopt, QByteArray::number(audio::kPulseLatencyMsec)},
+      {QByteArray("40"), QByteArray("40")},
+      {QByteArray(""), QByteArray("")},  // set but empty: libpulse's own default, as asked
+  };
+  for (const auto& [set, asked] : cases) {
+    SCOPED_TRACE(set ? set->toStdString() : "unset");
+    ScopedEnv latency("PULSE_LATENCY_MSEC", set);
+    std::string error;
+    ASSERT_TRUE(audio::OpenDevice(&error)) << error;
+    EXPECT_TRUE(qEnvironmentVariableIsSet("PULSE_LATENCY_MSEC"));
+    EXPECT_EQ(qgetenv("PULSE_LATENCY_MSEC"), asked);
+    audio::CloseDevice();
+  }
 }
 
 }  // namespace
