@@ -345,57 +345,62 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5))];
 }
 
-// One program played for gSeconds: presses every 0.6 to 0.8 s at random points of the field.
+// One program played for the given seconds: presses every 0.6 to 0.8 s at random points of the
+// field. The game is started afresh every kGameSegmentSeconds, before ten birds can gather and end
+// the game (whose window would then take the presses).
+constexpr double kGameSegmentSeconds = 20;
+
 bool Play(const PrivateXServer& x, const PulseServer& pulse, const std::vector<std::string>& argv,
-          const std::string& folder, bool isGame, double seconds, Heard* heard,
-          std::string* error) {
+          const std::string& folder, bool isGame, double seconds, std::mt19937& random,
+          Heard* heard, std::string* error) {
   Recorder recorder(pulse.address());
   if (!recorder.error().empty()) {
     *error = recorder.error();
     return false;
   }
-  WatchedProgram program(x, argv, folder);
-  if (!program.waitMapped(20)) {
-    *error = argv[0] + ": " + program.error();
-    return false;
-  }
-  Presser presser(x.display());
-  int wx = 0, wy = 0, width = 0, height = 0;
-  if (!presser.ok() || !presser.findWindow(&wx, &wy, &width, &height)) {
-    *error = "cannot find the program's window";
-    return false;
-  }
-  SleepSeconds(1.0);  // its first frames and its sound stream
-  // The play field: the game's 600 x 400 field sits above its status bar, centred; the bare
-  // window is the field.
-  const int fieldX = wx + (width - 600) / 2, fieldY = wy + (isGame ? height - 28 - 400 : 0);
-  if (isGame) {
-    presser.focus();
-    presser.key(XK_g, true);  // Game → Go!
-    presser.key(XK_g);
-    SleepSeconds(0.5);
-  }
-  if (const char* look = std::getenv("QUELPY_AUDIBLE_LOOK")) {
-    ::waitpid(Spawn({"import", "-display", x.display(), "-window", "root",
-                     std::string(look) + (isGame ? "-game.png" : "-bare.png")},
-                    {}, false),
-              nullptr, 0);
-  }
-  std::mt19937 random(12345);
   std::vector<double> pressTimes;
-  const std::streamoff logFrom = LogSize(pulse.log());
-  const double end = Now() + seconds;
-  while (Now() < end) {
-    presser.moveTo(fieldX + 50 + int(random() % 500), fieldY + 50 + int(random() % 300));
-    SleepSeconds(0.05);
-    pressTimes.push_back(presser.press());
-    SleepSeconds(0.03);
-    presser.release();
-    SleepSeconds(0.6 + double(random() % 200) / 1000.0);
+  for (double left = seconds; left > 0; left -= kGameSegmentSeconds) {
+    WatchedProgram program(x, argv, folder);
+    if (!program.waitMapped(20)) {
+      *error = argv[0] + ": " + program.error();
+      return false;
+    }
+    Presser presser(x.display());
+    int wx = 0, wy = 0, width = 0, height = 0;
+    if (!presser.ok() || !presser.findWindow(&wx, &wy, &width, &height)) {
+      *error = "cannot find the program's window";
+      return false;
+    }
+    SleepSeconds(1.0);  // its first frames and its sound stream
+    // The play field: the game's 600 x 400 field sits above its status bar, centred; the bare
+    // window is the field.
+    const int fieldX = wx + (width - 600) / 2, fieldY = wy + (isGame ? height - 28 - 400 : 0);
+    if (isGame) {
+      presser.focus();
+      presser.key(XK_g, true);  // Game → Go!
+      presser.key(XK_g);
+      SleepSeconds(0.5);
+    }
+    if (const char* look = std::getenv("QUELPY_AUDIBLE_LOOK")) {
+      ::waitpid(Spawn({"import", "-display", x.display(), "-window", "root",
+                       std::string(look) + (isGame ? "-game.png" : "-bare.png")},
+                      {}, false),
+                nullptr, 0);
+    }
+    const std::streamoff logFrom = LogSize(pulse.log());
+    const double end = Now() + (isGame ? std::min(left, kGameSegmentSeconds) : left);
+    while (Now() < end) {
+      presser.moveTo(fieldX + 50 + int(random() % 500), fieldY + 50 + int(random() % 300));
+      SleepSeconds(0.05);
+      pressTimes.push_back(presser.press());
+      SleepSeconds(0.03);
+      presser.release();
+      SleepSeconds(0.6 + double(random() % 200) / 1000.0);
+    }
+    SleepSeconds(0.3);
+    heard->dropouts += UnderrunsSince(pulse.log(), logFrom, LogSize(pulse.log()));
+    if (!isGame) break;
   }
-  SleepSeconds(0.3);
-  const std::streamoff logTo = LogSize(pulse.log());
-  heard->dropouts += UnderrunsSince(pulse.log(), logFrom, logTo);
   FindOnsets(pressTimes, recorder, heard);
   return true;
 }
@@ -432,11 +437,13 @@ void PressToShot(benchmark::State& state) {
   for (auto _ : state) {
     // Alternating halves, so both see the same machine.
     const double bareSeconds = gBareSeconds < 0 ? gSeconds : gBareSeconds;
+    std::mt19937 random(12345);
     bool ok = true;
     for (int round = 0; round < 2 && ok; ++round) {
-      ok = Play(x, pulse, {folder.program()}, folder.path(), true, gSeconds / 2, &game, &error) &&
+      ok = Play(x, pulse, {folder.program()}, folder.path(), true, gSeconds / 2, random, &game,
+                &error) &&
            Play(x, pulse, {bareProgram, "--bare-shot", folder.path() + "/Sounds/GUN_Fire.wav"},
-                folder.path(), false, bareSeconds / 2, &bare, &error);
+                folder.path(), false, bareSeconds / 2, random, &bare, &error);
     }
     if (!ok) {
       Stop(load, true);
