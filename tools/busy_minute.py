@@ -3,7 +3,8 @@
 """A minute of busy play, heard at the device: start the built game in a private X server with
 SDL's disk driver, raise the speed to the fastest, press Go and shoot at a random point of the play
 field every third of a second; a lost game is closed and a new one started. Then count the samples
-of the mixed output that sit at full scale (-32768 or 32767), where the mixer clipped.
+of the mixed output that sit at full scale (-32768 or 32767), where the mixer clipped, and measure
+the mix's integrated loudness (ITU-R BS.1770: K-weighted, gated 400 ms blocks).
 
 usage: busy_minute.py GAME_DIR [--seconds 60] [--seed 12345] [--sounds DIR] [--keep RAW] [--look PNG]
   --sounds DIR plays the wave files of DIR instead of GAME_DIR/Sounds (to compare two mixes);
@@ -43,6 +44,49 @@ def close_lost_game(screen, over):
         screen.window_gone("High Scores", 5)
 
 
+def k_weighted(samples, rate):
+    """One channel through BS.1770's two K-weighting stages, designed for the rate."""
+    f0, gain, q = 1681.974450955533, 3.999843853973347, 0.7071752369554196
+    k = math.tan(math.pi * f0 / rate)
+    vh = 10 ** (gain / 20)
+    vb = vh ** 0.4996667741545416
+    a0 = 1 + k / q + k * k
+    shelf = ((vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+             2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0)
+    f0, q = 38.13547087602444, 0.5003270373238773
+    k = math.tan(math.pi * f0 / rate)
+    a0 = 1 + k / q + k * k
+    high = (1.0, -2.0, 1.0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0)
+    out = samples
+    for b0, b1, b2, a1, a2 in (shelf, high):
+        x1 = x2 = y1 = y2 = 0.0
+        filtered = []
+        for x in out:
+            y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2
+            x2, x1, y2, y1 = x1, x, y1, y
+            filtered.append(y)
+        out = filtered
+    return out
+
+
+def integrated_loudness(samples, rate=RATE):
+    """BS.1770 integrated loudness of interleaved stereo samples, in LUFS."""
+    left = k_weighted([v / 32768.0 for v in samples[0::2]], rate)
+    right = k_weighted([v / 32768.0 for v in samples[1::2]], rate)
+    prefix = [0.0]
+    for l, r in zip(left, right):
+        prefix.append(prefix[-1] + l * l + r * r)
+    window, hop = int(0.4 * rate), int(0.1 * rate)
+    blocks = [(prefix[at + window] - prefix[at]) / window
+              for at in range(0, len(left) - window + 1, hop)]
+    lufs = lambda power: -0.691 + 10 * math.log10(power) if power > 0 else -200.0
+    def gated(gate):
+        kept = [b for b in blocks if lufs(b) > gate]
+        return sum(kept) / len(kept) if kept else 0.0
+    absolute = gated(-70.0)
+    return lufs(gated(lufs(absolute) - 10.0)) if absolute > 0 else -200.0
+
+
 def analyse(raw_path):
     data = open(raw_path, "rb").read()
     samples = [v for (v,) in struct.iter_unpack("<h", data[: len(data) // 2 * 2])]
@@ -58,7 +102,7 @@ def analyse(raw_path):
             total -= energy[i - window]
         loudest = max(loudest, total)
     level = 10 * math.log10(loudest / window / 32768.0 ** 2) if loudest > 0 else -math.inf
-    return len(samples), clipped, peak, level
+    return len(samples), clipped, peak, level, integrated_loudness(samples)
 
 
 def main():
@@ -119,12 +163,13 @@ def main():
             screen.unwatch(game)
             screen.key("Return")
         game.wait(10)
-        frames_samples, clipped, peak, level = analyse(raw_path)
+        frames_samples, clipped, peak, level, loudness = analyse(raw_path)
         if args.keep:
             shutil.copy2(raw_path, args.keep)
         print("shots %d, games lost and restarted %d" % (shots, games))
         print("mixed %.1f s; peak %d (%.2f dBFS); loudest 50 ms %.2f dBFS" % (
             frames_samples / 2 / RATE, peak, 20 * math.log10(max(peak, 1) / 32768.0), level))
+        print("integrated loudness %.1f LUFS" % loudness)
         print("samples at -32768 or 32767: %d of %d (%.4f %%)" % (
             clipped, frames_samples, 100.0 * clipped / max(frames_samples, 1)))
         return 1 if clipped else 0

@@ -10,6 +10,9 @@ package_packages=(dpkg-dev file)
 test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang clang-format
   libclang-rt-14-dev xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian
   man-db python3 weston qt6-wayland xwayland stress-ng)
+# The assets tests' second opinion on loudness (ffmpeg); bench_audible's sound server, its client
+# library and its X input.
+test_packages+=(ffmpeg pulseaudio libpulse-dev libx11-dev libxtst-dev)
 
 wanted=("${play_packages[@]}")
 case "${1:-play}" in

@@ -6,20 +6,28 @@
 #include <functional>
 #include <numbers>
 
+#include "sound/Analysis.h"
+
 namespace sfx {
 namespace {
 
-// The mix: each sound's level (see kLevelWindowSeconds). The shot leads, at least 3 dB above
-// everything else; the explosions come next, the bird calls 6 to 12 dB below the shot (the low
-// coo a little higher, since the ear hears low notes as quieter), and the gun's clicks stay within
-// 15 dB of the shot so a player hears an empty gun and a reload. The peaks that follow from these
-// levels add up to less than full scale for any five sounds, so up to five play together without
-// clipping.
-constexpr double kShotLevel = -15.5;
-constexpr double kReloadLevel = -26.5;
-constexpr double kEmptyLevel = -28.0;
-constexpr double kCallLevels[7] = {-25.5, -24.5, -25.5, -25.0, -25.5, -24.0, -25.0};
-constexpr double kExplosionLevels[4] = {-20.0, -19.5, -20.0, -20.5};
+// Where each sound's loudness sits relative to the shot's, on full-range playback and on small
+// speakers (Analysis.h), and whether that is a floor or a ceiling. An explosion answers a hit, and
+// the shot is cut off by the hit, so the explosion must not be heard weaker than a miss: it sits at
+// the shot's loudness, within 1.5 LU, on both. The calls stay well under the gun, so that a dozen
+// birds never bury it, and the gun's clicks lower still; each is set on whichever playback model
+// makes it loudest, and so is at or below its mark on the other.
+struct Level {
+  double fullRange;     // LU from the shot
+  double smallSpeaker;  // LU from the shot
+  bool floor;           // true: at least this on both; false: at most this on both
+};
+constexpr Level kExplosionLevel{-0.5, -0.5, true};
+constexpr Level kCallLevels[7] = {{-6.0, -4.5, false}, {-5.5, -4.5, false}, {-6.5, -5.0, false},
+                                  {-6.0, -4.5, false}, {-6.0, -4.5, false}, {-5.0, -4.0, false},
+                                  {-6.5, -5.0, false}};
+constexpr Level kReloadLevel{-8.0, -8.0, false};
+constexpr Level kEmptyLevel{-9.0, -9.0, false};
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kDt = 1.0 / kSampleRate;
@@ -173,20 +181,20 @@ void AddClick(Stereo& s, double start, double gain, std::vector<double> modes, d
       start);
 }
 
-// Noise low-passed through two filters in a row, for booms and rumbles.
+// Noise low-passed through two filters in a row and high-passed once, for booms and rumbles: the
+// high pass keeps the blast's weight where small speakers still play it.
 class DarkNoise {
  public:
-  DarkNoise(uint32_t seed, double cutoff)
-      : mNoise(seed), mA(Biquad::LowPass, cutoff, 0.7), mB(Biquad::LowPass, cutoff, 0.7) {}
-  double operator()() { return mB(mA(mNoise.white())) * 1.6; }
-  void tune(double cutoff) {
-    mA.tune(cutoff);
-    mB.tune(cutoff);
-  }
+  DarkNoise(uint32_t seed, double cutoff, double low = 20.0)
+      : mNoise(seed),
+        mA(Biquad::LowPass, cutoff, 0.7),
+        mB(Biquad::LowPass, cutoff, 0.7),
+        mHigh(Biquad::HighPass, low, 0.7) {}
+  double operator()() { return mHigh(mB(mA(mNoise.white()))) * 1.6; }
 
  private:
   Noise mNoise;
-  Biquad mA, mB;
+  Biquad mA, mB, mHigh;
 };
 
 // The low thump of a blast: a sine that falls in pitch as it dies away.
@@ -196,13 +204,31 @@ double Thump(double t, double from, double to, double fall, double tau) {
   return std::sin(phase) * Envelope(t, 0.002, tau);
 }
 
-// A blast in both channels with its own noise on each side, so it sounds wide.
-void AddBoom(Stereo& s, double cutoff, double attack, double tau, double gain, uint32_t seed) {
-  DarkNoise left(seed, cutoff), right(seed * 7 + 3, cutoff);
+// A blast in both channels with its own noise on each side, so it sounds wide: noise between low
+// and cutoff Hz.
+void AddBoom(Stereo& s, double low, double cutoff, double attack, double tau, double gain,
+             uint32_t seed) {
+  DarkNoise left(seed, cutoff, low), right(seed * 7 + 3, cutoff, low);
   for (int i = 0; i < s.frames(); ++i) {
     const double e = Envelope(i * kDt, attack, tau) * gain;
     s.left[size_t(i)] += float(left() * e);
     s.right[size_t(i)] += float(right() * e);
+  }
+}
+
+// The first instant of a blast or a shot: a snap of raw noise a millisecond long, then a bright
+// crack of high-passed noise dying within about 20 ms, a little different on each side. It is what
+// a player feels as the hit.
+void AddImpact(Stereo& s, double gain, double crackHz, double crackTau, uint32_t seed) {
+  Noise snapL(seed), snapR(seed + 1), crackL(seed + 2), crackR(seed + 3);
+  Biquad highL(Biquad::HighPass, crackHz, 0.7), highR(Biquad::HighPass, crackHz, 0.7);
+  const int frames = std::min(s.frames(), Frames(0.12));
+  for (int i = 0; i < frames; ++i) {
+    const double t = i * kDt;
+    const double snap = std::exp(-t / 0.0009) * 0.9;
+    const double crack = Envelope(t, 0.0004, crackTau);
+    s.left[size_t(i)] += float(gain * (snapL.white() * snap + highL(crackL.white()) * crack));
+    s.right[size_t(i)] += float(gain * (snapR.white() * snap + highR(crackR.white()) * crack));
   }
 }
 
@@ -219,26 +245,81 @@ Stereo Driven(Stereo s, double drive) {
   return s;
 }
 
-Stereo AtLevel(Stereo s, double levelDb) {
-  s.levelDb = levelDb;
+// Ramps the sound's very ends to zero, so no sound starts or stops with a step: 1 ms in, 10 ms out.
+Stereo Finished(Stereo s) {
+  const int frames = s.frames();
+  const int rampIn = std::min(frames / 4, Frames(0.001));
+  const int rampOut = std::min(frames / 4, Frames(0.010));
+  for (std::vector<float>* channel : {&s.left, &s.right})
+    for (int i = 0; i < frames; ++i) {
+      double v = (*channel)[size_t(i)];
+      if (i < rampIn) v *= double(i + 1) / (rampIn + 1);
+      if (frames - 1 - i < rampOut) v *= double(frames - 1 - i) / rampOut;
+      (*channel)[size_t(i)] = float(v);
+    }
   return s;
+}
+
+Channels Measured(const Stereo& s, double gain) {
+  Channels c;
+  c.rate = kSampleRate;
+  for (size_t i = 0; i < s.left.size(); ++i) {
+    c.left.push_back(double(s.left[i]) * gain);
+    c.right.push_back(double(s.right[i]) * gain);
+  }
+  return c;
+}
+
+double DbToGain(double db) {
+  return std::pow(10.0, db / 20.0);
+}
+
+// The shot's loudness on both playback models once it has its level.
+struct ShotLoudness {
+  double fullRange;
+  double smallSpeaker;
+};
+
+const ShotLoudness& Shot() {
+  static const ShotLoudness shot = [] {
+    const Stereo s = GunFire();
+    const Channels c = Measured(s, s.gain);
+    return ShotLoudness{MomentaryLoudness(c, Playback::FullRange),
+                        MomentaryLoudness(c, Playback::SmallSpeaker)};
+  }();
+  return shot;
+}
+
+// The gain that puts a finished sound at its level relative to the shot.
+Stereo AtLevel(Stereo s, const Level& level) {
+  s = Finished(std::move(s));
+  const Channels c = Measured(s, 1.0);
+  const double full =
+      Shot().fullRange + level.fullRange - MomentaryLoudness(c, Playback::FullRange);
+  const double small =
+      Shot().smallSpeaker + level.smallSpeaker - MomentaryLoudness(c, Playback::SmallSpeaker);
+  s.gain = DbToGain(level.floor ? std::max(full, small) : std::min(full, small));
+  return s;
+}
+
+Stereo MakeShot() {
+  Stereo s = Silence(0.34);
+  // The crack: a snap and bright noise, the most of it gone in 20 ms.
+  AddImpact(s, 1.0, 1500, 0.009, 101);
+  // The blast's body, mid-range noise, and the room answering, a little different on each side.
+  AddBoom(s, 300, 2500, 0.0008, 0.03, 0.7, 102);
+  AddBoom(s, 400, 1800, 0.006, 0.12, 0.45, 103);
+  // Some weight under it, though a small speaker will not play it.
+  AddMono(s, [](double t) { return Thump(t, 170, 70, 0.02, 0.035) * 0.2; });
+  return Driven(s, 3.0);
 }
 
 }  // namespace
 
 Stereo GunFire() {
-  Stereo s = Silence(0.34);
-  // The crack: bright noise gone in a few milliseconds.
-  {
-    Noise noise(101);
-    Biquad high(Biquad::HighPass, 1800, 0.7);
-    AddMono(s, [&](double t) { return high(noise.white()) * std::exp(-t / 0.006) * 1.1; });
-  }
-  // The blast's body and the room behind it, a little different on each side.
-  AddBoom(s, 1400, 0.0008, 0.045, 1.1, 102);
-  AddBoom(s, 450, 0.004, 0.11, 0.55, 103);
-  AddMono(s, [](double t) { return Thump(t, 160, 45, 0.025, 0.06) * 0.9; });
-  return AtLevel(Driven(s, 2.0), kShotLevel);
+  Stereo s = Finished(MakeShot());
+  s.gain = DbToGain(kShotLoudness - MomentaryLoudness(Measured(s, 1.0), Playback::FullRange));
+  return s;
 }
 
 Stereo GunCock() {
@@ -265,12 +346,45 @@ Stereo GunEmpty() {
 
 namespace {
 
+// Breath: noise through a band that follows the call's pitch, added to a voice.
+class Breath {
+ public:
+  Breath(uint32_t seed, double q) : mNoise(seed), mBand(Biquad::BandPass, 2000, q) {}
+  double operator()(double hz) {
+    mBand.tune(hz);
+    return mBand(mNoise.white());
+  }
+
+ private:
+  Noise mNoise;
+  Biquad mBand;
+};
+
+// One note of a call: a voice of harmonics whose pitch follows a contour, with breath around it.
+void AddNote(Stereo& s, double start, double length, std::function<double(double)> contour,
+             std::vector<double> harmonics, double breath, uint32_t seed, double attack = 0.008) {
+  Breath air(seed, 4.0);
+  Tone tone{contour,
+            [length, attack](double t) {
+              return std::min(t / attack, 1.0) * std::clamp((length - t) / 0.03, 0.0, 1.0);
+            },
+            std::move(harmonics)};
+  AddMono(
+      s,
+      [&, length](double t) {
+        if (t >= length) return 0.0;
+        const double voice = tone(t);
+        return voice + air(contour(t)) * breath * tone.amplitude(t);
+      },
+      start);
+}
+
 Stereo MakeCall(int number) {
   switch (number) {
-    case 1: {  // "tweet-tweet": two quick rising chirps
+    case 1: {  // "tweet-tweet": two quick rising chirps, bright with harmonics
       Stereo s = Silence(0.21);
-      AddChirp(s, 0.0, 0.075, 2200, 3900, 0.7, {1.0, 0.25, 0.08});
-      AddChirp(s, 0.12, 0.08, 2400, 4200, 0.7, {1.0, 0.25, 0.08});
+      AddChirp(s, 0.0, 0.075, 2200, 3900, 0.7, {1.0, 0.5, 0.25});
+      AddChirp(s, 0.12, 0.08, 2400, 4200, 0.7, {1.0, 0.5, 0.25});
       return s;
     }
     case 2: {  // "kraaa": a hoarse, falling caw shaped by two formants
@@ -294,44 +408,42 @@ Stereo MakeCall(int number) {
       // The flutter's bursts, rounded off, keep it hoarse without peaks far above its level.
       return Driven(s, 2.0);
     }
-    case 3: {  // a fast warbling trill
+    case 3: {  // a warbling trill: eleven quick notes, each a dip and a rise, the run falling
       Stereo s = Silence(0.5);
-      Tone tone{[](double t) { return 2800 + 450 * std::sin(kTwoPi * 22 * t) + 600 * t; },
-                [](double t) {
-                  return std::min(t / 0.01, 1.0) * std::min((0.5 - t) / 0.08, 1.0) *
-                         (0.6 + 0.4 * std::sin(kTwoPi * 22 * t + 1.0));
-                },
-                {1.0, 0.2}};
-      AddMono(s, std::ref(tone));
+      for (int k = 0; k < 11; ++k) {
+        const double top = 3600 - 70.0 * k;
+        AddNote(
+            s, 0.044 * k, 0.036,
+            [top](double t) { return top - 700 * Bump(t / 0.036, 0.8) + 300 * t / 0.036; },
+            {1.0, 0.55, 0.3, 0.12}, 0.35, 430u + static_cast<uint32_t>(k), 0.004);
+      }
       return s;
     }
-    case 4: {  // "peeeew": a long whistle falling in pitch
+    case 4: {  // "peeeew": a breathy whistle that swoops up and falls away
       Stereo s = Silence(0.36);
-      Tone tone{
-          [](double t) { return 3400 * std::exp(-t / 0.36 * 0.9) + 40 * std::sin(kTwoPi * 7 * t); },
-          [](double t) { return std::min(t / 0.008, 1.0) * Bump(0.5 + 0.5 * t / 0.36); },
-          {1.0, 0.12}};
-      AddMono(s, std::ref(tone));
+      auto pitch = [](double t) {
+        const double swoop = 2900 + 700 * std::min(t / 0.03, 1.0);
+        return (swoop * std::exp(-std::max(t - 0.03, 0.0) * 2.2) + 250) *
+               (1 + 0.03 * std::sin(kTwoPi * 9 * t));
+      };
+      AddNote(s, 0.0, 0.36, pitch, {1.0, 0.5, 0.25, 0.1}, 0.5, 440);
       return s;
     }
     case 5: {  // "chip-chip-chip": three short falling chirps
       Stereo s = Silence(0.26);
-      for (int i = 0; i < 3; ++i) AddChirp(s, 0.085 * i, 0.045, 4600, 2900, 1.0, {1.0, 0.3});
+      for (int i = 0; i < 3; ++i) AddChirp(s, 0.085 * i, 0.045, 4600, 2900, 1.0, {1.0, 0.55, 0.3});
       return s;
     }
-    case 6: {  // "coo-koo": two soft, low notes, the second lower
+    case 6: {  // "hoo-HOO-hoo": a dove's soft, low coo, each note sliding
       Stereo s = Silence(0.46);
-      for (const auto& [start, length, pitch] :
-           {std::tuple{0.0, 0.17, 720.0}, std::tuple{0.22, 0.23, 585.0}}) {
-        Tone tone{[pitch](double t) {
-                    return pitch * (1 + 0.06 * std::exp(-t / 0.02)) + 6 * std::sin(kTwoPi * 5 * t);
-                  },
-                  [length](double t) {
-                    return std::min(t / 0.012, 1.0) * std::clamp((length - t) / 0.05, 0.0, 1.0);
-                  },
-                  {1.0, 0.15, 0.05}};
-        AddMono(s, std::ref(tone), start);
-      }
+      AddNote(
+          s, 0.0, 0.16,
+          [](double t) { return 560 + 150 * Bump(std::min(t / 0.12, 1.0), 0.7) + 40 * t; },
+          {1.0, 0.6, 0.35, 0.2, 0.1}, 0.25, 460, 0.02);
+      AddNote(
+          s, 0.2, 0.25,
+          [](double t) { return 690 - 200 * t / 0.25 + 25 * std::sin(kTwoPi * 6 * t); },
+          {1.0, 0.6, 0.35, 0.2, 0.1}, 0.25, 461, 0.025);
       return s;
     }
     case 7: {  // "kreee": a harsh screech that rises and falls
@@ -359,31 +471,31 @@ Stereo MakeExplosion(int number) {
   switch (number) {
     case 1: {  // a short, punchy boom
       Stereo s = Silence(0.9);
-      AddBoom(s, 900, 0.003, 0.16, 1.0, 501);
-      AddMono(s, [](double t) { return Thump(t, 110, 32, 0.05, 0.14) * 0.9; });
-      Noise noise(502);
-      Biquad high(Biquad::HighPass, 2500, 0.7);
-      AddMono(s, [&](double t) { return high(noise.white()) * std::exp(-t / 0.01) * 0.5; });
+      AddImpact(s, 1.0, 900, 0.012, 500);
+      AddBoom(s, 160, 1100, 0.003, 0.16, 1.0, 501);
+      AddMono(s, [](double t) { return Thump(t, 130, 45, 0.05, 0.12) * 0.22; });
       return Driven(s, 2.5);
     }
     case 2: {  // a long rolling rumble
       Stereo s = Silence(1.3);
-      DarkNoise left(511, 260), right(512, 260);
+      AddImpact(s, 0.9, 700, 0.015, 510);
+      DarkNoise left(511, 800, 200), right(512, 800, 200);
       DarkNoise roll(513, 6);
       for (int i = 0; i < s.frames(); ++i) {
         const double t = i * kDt;
-        const double e = Envelope(t, 0.008, 0.34) * (0.65 + 2.5 * roll());
+        const double e = Envelope(t, 0.008, 0.36) * (0.65 + 2.5 * roll());
         s.left[size_t(i)] += float(left() * e);
         s.right[size_t(i)] += float(right() * e);
       }
-      AddMono(s, [](double t) { return Thump(t, 80, 26, 0.08, 0.25) * 0.8; });
-      AddBoom(s, 1500, 0.002, 0.03, 0.5, 514);
+      AddMono(s, [](double t) { return Thump(t, 90, 35, 0.08, 0.2) * 0.15; });
+      AddBoom(s, 200, 1500, 0.002, 0.04, 0.5, 514);
       return Driven(s, 2.5);
     }
     case 3: {  // a boom full of crackling embers
       Stereo s = Silence(1.0);
-      AddBoom(s, 1200, 0.002, 0.12, 0.9, 521);
-      AddMono(s, [](double t) { return Thump(t, 120, 40, 0.04, 0.09) * 0.6; });
+      AddImpact(s, 0.9, 1100, 0.01, 520);
+      AddBoom(s, 170, 1300, 0.002, 0.12, 0.9, 521);
+      AddMono(s, [](double t) { return Thump(t, 120, 40, 0.04, 0.09) * 0.25; });
       Noise pick(522), crackle(523);
       Biquad high(Biquad::HighPass, 1500, 0.7);
       for (int k = 0; k < 46; ++k) {
@@ -401,13 +513,9 @@ Stereo MakeExplosion(int number) {
     }
     case 4: {  // a cartoon "pop" and a whoosh of feathers falling away
       Stereo s = Silence(0.8);
-      {
-        Noise noise(531);
-        Biquad high(Biquad::HighPass, 1200, 0.7);
-        AddMono(s, [&](double t) { return high(noise.white()) * std::exp(-t / 0.004) * 1.0; });
-      }
+      AddImpact(s, 1.0, 1200, 0.005, 531);
       AddMono(s, [](double t) { return Thump(t, 900, 140, 0.03, 0.09) * 0.7; });
-      AddMono(s, [](double t) { return Thump(t, 95, 40, 0.06, 0.1) * 0.8; });
+      AddMono(s, [](double t) { return Thump(t, 95, 40, 0.06, 0.1) * 0.2; });
       Noise left(532), right(533);
       Biquad bandL(Biquad::BandPass, 3000, 1.5), bandR(Biquad::BandPass, 3000, 1.5);
       for (int i = 0; i < s.frames(); ++i) {
@@ -435,41 +543,17 @@ Stereo BirdCall(int number) {
 
 Stereo Explosion(int number) {
   if (number < 1 || number > 4) return MakeExplosion(number);
-  return AtLevel(MakeExplosion(number), kExplosionLevels[number - 1]);
+  return AtLevel(MakeExplosion(number), kExplosionLevel);
 }
 
 std::vector<int16_t> ToPcm16(const Stereo& sound) {
-  const int frames = sound.frames();
-  // Ends ramp to zero so no sound starts or stops with a step: 1 ms in, 10 ms out.
-  const int rampIn = std::min(frames / 4, Frames(0.001));
-  const int rampOut = std::min(frames / 4, Frames(0.010));
-  auto shaped = [&](const std::vector<float>& channel, int i) {
-    double v = channel[size_t(i)];
-    if (i < rampIn) v *= double(i + 1) / (rampIn + 1);
-    if (frames - 1 - i < rampOut) v *= double(frames - 1 - i) / rampOut;
-    return v;
-  };
-  // The loudest window's mean square; a sound shorter than the window counts as followed by
-  // silence.
-  const int window = Frames(kLevelWindowSeconds);
-  std::vector<double> power(static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) {
-    const double l = shaped(sound.left, i), r = shaped(sound.right, i);
-    power[size_t(i)] = (l * l + r * r) / 2;
-  }
-  double sum = 0, loudest = 0;
-  for (int i = 0; i < frames; ++i) {
-    sum += power[size_t(i)];
-    if (i >= window) sum -= power[size_t(i - window)];
-    loudest = std::max(loudest, sum);
-  }
-  const double rms = std::sqrt(loudest / window);
-  const double gain = rms > 0 ? std::pow(10.0, sound.levelDb / 20.0) * 32768.0 / rms : 0.0;
+  const double gain = sound.gain * 32768.0;
   std::vector<int16_t> out;
-  out.reserve(size_t(frames) * 2);
-  for (int i = 0; i < frames; ++i)
+  out.reserve(sound.left.size() * 2);
+  for (size_t i = 0; i < sound.left.size(); ++i)
     for (const std::vector<float>* channel : {&sound.left, &sound.right})
-      out.push_back(int16_t(std::clamp(std::lround(shaped(*channel, i) * gain), -32767L, 32767L)));
+      out.push_back(static_cast<int16_t>(
+          std::clamp(std::lround(double((*channel)[i]) * gain), -32767L, 32767L)));
   return out;
 }
 

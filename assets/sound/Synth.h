@@ -11,17 +11,17 @@ namespace sfx {
 
 constexpr int kSampleRate = 22050;
 constexpr int kChannels = 2;
-// A sound's level is the RMS of its loudest 50 ms over both channels, in dBFS (relative to a
-// full-scale square wave). The game plays every sound at full volume and the mixer adds them with
-// saturation, so these levels are the whole mix.
-constexpr double kLevelWindowSeconds = 0.05;
+// The game plays every sound at full volume and the mixer adds them, so each sound's level is set
+// here, by its momentary loudness (Analysis.h) as a player hears it, relative to the shot's.
+// The shot's own loudness, the loudest 400 ms on full-range playback, in LUFS:
+constexpr double kShotLoudness = -20.0;
 
-// Two channels of float samples at any scale, and the level ToPcm16 gives them.
+// Two channels of float samples, and the gain ToPcm16 gives them (1.0: full scale at 1.0).
 struct Stereo {
   std::vector<float> left;
   std::vector<float> right;
-  double levelDb = -100.0;
-  int frames() const { return int(left.size()); }
+  double gain = 1.0;
+  int frames() const { return static_cast<int>(left.size()); }
 };
 
 Stereo GunFire();
@@ -32,8 +32,8 @@ Stereo BirdCall(int number);
 // Explosions 1 to 4.
 Stereo Explosion(int number);
 
-// Ramps the sound's very ends to zero, scales it so that its loudest 50 ms have its level, and
-// interleaves it as 16-bit samples (left, right, left, ...), rounding to nearest.
+// Scales the sound by its gain and interleaves it as 16-bit samples (left, right, left, ...),
+// rounding to nearest.
 std::vector<int16_t> ToPcm16(const Stereo& sound);
 
 }  // namespace sfx

@@ -4,10 +4,15 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace audio {
 
@@ -17,9 +22,54 @@ struct Chunk {
 
 namespace {
 
+// The 32-bit sum of the channels of the buffer being mixed. SDL_mixer hands each playing channel's
+// slice of the buffer to its effects before adding it into the output with saturation; our effect
+// adds the slice here instead and leaves silence for SDL to add. The post-mix hook then limits
+// the sum (plus whatever SDL mixed itself: a channel started between two buffers before its
+// effect was registered, or one past the table) into the output and clears it for the next
+// buffer. Only the device's thread touches it while the device is open.
+struct MixSum {
+  std::vector<int32_t> samples;
+  std::vector<size_t> offsets;  // per channel: where its next slice lands in this buffer
+  // Per channel: its effect is registered. Cleared by channelDone, on either thread.
+  std::unique_ptr<std::atomic<bool>[]> summed;
+};
+
+// The device's sum, for channelDone, which SDL_mixer calls without a user pointer.
+std::atomic<MixSum*> gSum{nullptr};
+
+void SDLCALL channelDone(int channel) {
+  MixSum* sum = gSum.load();
+  if (sum && channel >= 0 && static_cast<size_t>(channel) < sum->offsets.size())
+    sum->summed[static_cast<size_t>(channel)] = false;
+}
+
+void SDLCALL addChannel(int channel, void* stream, int len, void* udata) {
+  auto* sum = static_cast<MixSum*>(udata);
+  if (channel < 0 || static_cast<size_t>(channel) >= sum->offsets.size() || len <= 0) return;
+  const size_t count = static_cast<size_t>(len) / sizeof(int16_t);
+  size_t& at = sum->offsets[static_cast<size_t>(channel)];
+  if (at + count > sum->samples.size()) return;  // SDL mixes it as usual
+  const auto* in = static_cast<const int16_t*>(stream);
+  for (size_t i = 0; i < count; ++i) sum->samples[at + i] += in[i];
+  at += count;
+  std::memset(stream, 0, static_cast<size_t>(len));
+}
+
+void limitInto(MixSum* sum, Uint8* stream, int len) {
+  const size_t count = std::min(sum->samples.size(), static_cast<size_t>(len) / sizeof(int16_t));
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = SafetyLimit(sum->samples[i] + out[i]);
+    sum->samples[i] = 0;
+  }
+  std::fill(sum->offsets.begin(), sum->offsets.end(), size_t{0});
+}
+
 // The hook as the device's thread sees it. A new box replaces the old one in a single
 // Mix_SetPostMix, which holds the device's lock, so the thread never sees a half-made hook.
 struct HookBox {
+  MixSum* sum = nullptr;
   std::atomic<uint64_t>* mixedFrames = nullptr;
   int bytesPerFrame = 1;
   PostMixHook hook;
@@ -32,6 +82,7 @@ struct DeviceState {
   std::atomic<uint64_t> mixedFrames{0};
   PostMixHook hook;
   std::unique_ptr<HookBox> box;
+  std::unique_ptr<MixSum> sum;
 
   ~DeviceState() {
     // The device goes when the program ends; stop its thread before the statics it reads go.
@@ -46,6 +97,7 @@ DeviceState& device() {
 
 void SDLCALL postMix(void* udata, Uint8* stream, int len) {
   auto* box = static_cast<HookBox*>(udata);
+  limitInto(box->sum, stream, len);
   box->mixedFrames->fetch_add(static_cast<uint64_t>(len / box->bytesPerFrame),
                               std::memory_order_release);
   if (box->hook) box->hook(stream, len);
@@ -54,6 +106,7 @@ void SDLCALL postMix(void* udata, Uint8* stream, int len) {
 void installHook() {
   DeviceState& d = device();
   auto box = std::make_unique<HookBox>();
+  box->sum = d.sum.get();
   box->mixedFrames = &d.mixedFrames;
   box->bytesPerFrame = d.format.bytesPerFrame();
   box->hook = d.hook;
@@ -65,6 +118,10 @@ void installHook() {
 void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
+
+// Channels the sum keeps apart; the game uses fourteen. A channel above them is mixed by SDL and
+// still goes through the limit.
+constexpr size_t kSummedChannels = 64;
 
 int channelCount() {
   return Mix_AllocateChannels(-1);
@@ -78,6 +135,8 @@ bool OpenDevice(std::string* error) {
   // SDL would otherwise catch SIGINT and SIGTERM for an event queue that nobody reads, and the
   // game could no longer be interrupted or terminated.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // libpulse reads this when SDL connects its stream; a player's own setting wins.
+  ::setenv("PULSE_LATENCY_MSEC", std::to_string(kPulseLatencyMsec).c_str(), /*overwrite=*/0);
   // The driver is chosen when the subsystem starts, so a closed device must quit it for
   // SDL_AUDIODRIVER to be read again.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -97,6 +156,13 @@ bool OpenDevice(std::string* error) {
   Mix_QuerySpec(&frequency, &format, &channels);
   d.format = DeviceFormat{frequency, channels, kBufferFrames};
   d.mixedFrames.store(0);
+  d.sum = std::make_unique<MixSum>();
+  // Room for a buffer of any size SDL might ask for, so a slice never falls back to its own mix.
+  d.sum->samples.assign(static_cast<size_t>(8 * kBufferFrames * channels), 0);
+  d.sum->offsets.assign(kSummedChannels, 0);
+  d.sum->summed = std::make_unique<std::atomic<bool>[]>(kSummedChannels);
+  gSum = d.sum.get();
+  Mix_ChannelFinished(channelDone);
   d.open = true;
   installHook();
   return true;
@@ -112,6 +178,9 @@ void CloseDevice() {
   d.open = false;
   d.format = DeviceFormat{};
   d.box.reset();
+  Mix_ChannelFinished(nullptr);
+  gSum = nullptr;
+  d.sum.reset();
 }
 
 bool DeviceOpen() {
@@ -163,6 +232,13 @@ bool Play(int channel, Chunk* chunk, bool looping, std::string* error) {
     setError(error, Mix_GetError());
     return false;
   }
+  // A channel that ends or is halted or restarted drops its effects (SDL_mixer says so through
+  // channelDone), so the play adds the channel to the sum again, once.
+  const auto c = static_cast<size_t>(channel);
+  MixSum* sum = device().sum.get();
+  if (c < kSummedChannels && !sum->summed[c].exchange(true)) {
+    if (Mix_RegisterEffect(channel, addChannel, nullptr, sum) == 0) sum->summed[c] = false;
+  }
   return true;
 }
 
@@ -185,6 +261,18 @@ void FreeChunk(Chunk* chunk) {
   }
   Mix_FreeChunk(chunk->mix);
   delete chunk;
+}
+
+int16_t SafetyLimit(int32_t sum) {
+  const int32_t magnitude = sum < 0 ? -sum : sum;
+  if (magnitude <= kSafetyKnee) return static_cast<int16_t>(sum);
+  // Above the knee, tanh: slope 1 where it starts, so the curve has no corner, and it only nears
+  // the ceiling.
+  constexpr double kRoom = double(kSafetyCeiling - kSafetyKnee);
+  const double bent = kSafetyKnee + kRoom * std::tanh(double(magnitude - kSafetyKnee) / kRoom);
+  const auto limited =
+      static_cast<int32_t>(std::min(std::lround(bent), static_cast<long>(kSafetyCeiling)));
+  return static_cast<int16_t>(sum < 0 ? -limited : limited);
 }
 
 uint64_t MixedFrames() {

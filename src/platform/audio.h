@@ -26,8 +26,12 @@ struct DeviceFormat {
 };
 
 // The game's sounds are 22050 Hz stereo, so the device runs at that rate and nothing is
-// resampled when a sound loads; 256 frames keep a sound's start within ~12 ms of its play.
-constexpr int kBufferFrames = 256;
+// resampled when a sound loads. A shot should be heard within one 60 Hz frame of the press: the
+// mixer's buffer of 128 frames (5.8 ms) and, through a PulseAudio server, a server queue of
+// kPulseLatencyMsec (PULSE_LATENCY_MSEC, set only where the user has not set it) keep it there
+// without dropouts under full load (bench_audible).
+constexpr int kBufferFrames = 128;
+constexpr int kPulseLatencyMsec = 10;
 constexpr int kFrequency = 22050;
 constexpr int kChannels = 2;
 
@@ -56,6 +60,17 @@ void Halt(int channel);
 bool Playing(int channel);
 // Silences every channel that plays the chunk, then frees it. nullptr is fine.
 void FreeChunk(Chunk* chunk);
+
+// The safety stage on the mixed output. Each playing channel's samples are summed at 32 bits in
+// place of SDL_mixer's saturating 16-bit mix, and the sum goes through SafetyLimit in the post-mix
+// hook, in the same buffer, so it adds no latency. Every channel plays at full volume.
+//
+// Bit-identical to the plain sum up to 16384 (-6 dBFS); above that the curve bends smoothly (its
+// slope is 1 at the knee and falls towards 0) and never reaches full scale: at most 32766,
+// however many sounds add up.
+constexpr int32_t kSafetyKnee = 16384;
+constexpr int32_t kSafetyCeiling = 32766;
+int16_t SafetyLimit(int32_t sum);
 
 // Frames mixed since the device was opened (kept after it closes, until it opens again). Mixing and
 // Play exclude each other, so a Play made between two readings starts in the output stream at a

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio layer alone: the device it opens, the post-mix hook, loading errors as values, and
-// chunks and channels that misbehave nowhere.
+// The audio layer alone: the device it opens, the post-mix hook, the safety stage on the mixed
+// output, loading errors as values, and chunks and channels that misbehave nowhere.
 
 #include "platform/audio.h"
 
@@ -9,11 +9,14 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
+#include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "sound/WaveFiles.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -194,6 +197,84 @@ TEST_F(AudioLayer, AReopenedDevicePlaysOnTheChannelsItIsGiven) {
   audio::Halt(13);
   EXPECT_FALSE(audio::Playing(13));
   audio::FreeChunk(chunk);
+}
+
+TEST(SafetyLimit, PassesTheSumBelowTheKneeAndBendsSmoothlyBelowFullScaleAbove) {
+  for (const int32_t v : {0, 1, -1, 1000, -12345, 16383, -16383, 16384, -16384})
+    EXPECT_EQ(audio::SafetyLimit(v), v) << "bit-identical below the knee";
+  // Above it: rising, never by more than the input rises (no corner, no jump), symmetric, and
+  // short of full scale however many sounds add up.
+  int16_t last = audio::SafetyLimit(audio::kSafetyKnee);
+  for (int32_t v = audio::kSafetyKnee + 1; v <= 14 * 32767; ++v) {
+    const int16_t now = audio::SafetyLimit(v);
+    ASSERT_GE(now, last) << v;
+    ASSERT_LE(now - last, 1) << v;
+    ASSERT_EQ(audio::SafetyLimit(-v), -now) << v;
+    last = now;
+  }
+  EXPECT_LE(last, audio::kSafetyCeiling);
+  EXPECT_LT(audio::SafetyLimit(INT32_MAX / 2), 32767);
+  EXPECT_GT(audio::SafetyLimit(-INT32_MAX / 2), -32768);
+  // Just above the knee the slope is still close to 1: 100 steps up give 99 or 100.
+  EXPECT_GE(audio::SafetyLimit(audio::kSafetyKnee + 100) - audio::kSafetyKnee, 99);
+  // Where two full-scale sounds meet, it is well into the bend but has room left.
+  EXPECT_LT(audio::SafetyLimit(2 * 32767), audio::kSafetyCeiling);
+}
+
+TEST_F(AudioLayer, ChannelsAreSummedWholeThenLimitedNotSaturatedOneByOne) {
+  // Three steady sounds on three channels, on the left side: 6000 + 7000 = 13000 stays exact;
+  // adding 15000 gives 28000, which SDL's own 16-bit mix would cut flat at full scale.
+  std::string error;
+  std::vector<audio::Chunk*> chunks;
+  for (const int16_t level : std::initializer_list<int16_t>{6000, 7000, 15000}) {
+    std::vector<int16_t> samples;
+    for (int f = 0; f < 8000; ++f) samples.insert(samples.end(), {level, 0});
+    chunks.push_back(audio::LoadWav(
+        write(std::to_string(level) + ".wav", wavefiles::WaveBytes(samples)), &error));
+    ASSERT_NE(chunks.back(), nullptr) << error;
+  }
+  Capture capture;
+  ASSERT_TRUE(audio::Play(0, chunks[0], false, &error)) << error;
+  ASSERT_TRUE(audio::Play(1, chunks[1], false, &error)) << error;
+  ASSERT_TRUE(waitForFrames(3000));
+  ASSERT_TRUE(audio::Play(2, chunks[2], false, &error)) << error;
+  ASSERT_TRUE(waitForFrames(3000));
+  const std::vector<int16_t> out = capture.samples();
+  size_t exact = 0, bent = 0, other = 0;
+  for (size_t i = 0; i + 1 < out.size(); i += 2) {
+    if (out[i] == 13000) {
+      ++exact;
+    } else if (out[i] == audio::SafetyLimit(28000)) {
+      ++bent;
+    } else if (out[i] != 0 && out[i] != 6000 && out[i] != 7000) {
+      ++other;  // a buffer where one channel had started and the other not yet is fine
+    }
+    EXPECT_EQ(out[i + 1], 0);
+  }
+  EXPECT_GT(exact, 1000u);
+  EXPECT_GT(bent, 1000u);
+  EXPECT_EQ(other, 0u);
+  EXPECT_LT(audio::SafetyLimit(28000), 28000);
+  EXPECT_GT(audio::SafetyLimit(28000), 24000);
+  for (audio::Chunk* chunk : chunks) audio::FreeChunk(chunk);
+}
+
+TEST(AudioDevice, AsksPulseAudioForAShortQueueUnlessThePlayerChoseOne) {
+  // The table: what the player set (nullopt: nothing), and what the sound server is asked for.
+  const std::vector<std::pair<std::optional<QByteArray>, QByteArray>> cases = {
+      {std::nullopt, QByteArray::number(audio::kPulseLatencyMsec)},
+      {QByteArray("40"), QByteArray("40")},
+      {QByteArray(""), QByteArray("")},  // set but empty: libpulse's own default, as asked
+  };
+  for (const auto& [set, asked] : cases) {
+    SCOPED_TRACE(set ? set->toStdString() : "unset");
+    ScopedEnv latency("PULSE_LATENCY_MSEC", set);
+    std::string error;
+    ASSERT_TRUE(audio::OpenDevice(&error)) << error;
+    EXPECT_TRUE(qEnvironmentVariableIsSet("PULSE_LATENCY_MSEC"));
+    EXPECT_EQ(qgetenv("PULSE_LATENCY_MSEC"), asked);
+    audio::CloseDevice();
+  }
 }
 
 }  // namespace

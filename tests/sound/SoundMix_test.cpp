@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The game's own sounds together: their levels make sense to a player, and the device, which adds
-// the channels and saturates, never reaches full scale when several of them play at once.
+// The game's own sounds together: the device, which sums the channels and bends the sum's peaks
+// smoothly under full scale, never reaches full scale however many of them play at once. (How
+// loud each is to a player is checked on the files, in the assets tests.)
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <map>
 
 #include "platform/LittleEndian.h"
+#include "platform/audio.h"
 #include "sound/DSound.h"
 #include "sound/Sound.h"
 #include "sound/SoundFixture.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr int kRate = 22050;
-constexpr size_t kLevelWindow = kRate / 20;  // 50 ms
 
 // A generated sound as the build wrote it into the program folder.
 struct GameWave {
@@ -58,20 +58,6 @@ int Peak(const GameWave& w) {
   return peak;
 }
 
-// The RMS of the loudest 50 ms over both channels, in dB relative to full scale.
-double LoudestLevelDb(const GameWave& w) {
-  std::vector<double> prefix{0.0};
-  for (size_t f = 0; f < w.frames(); ++f) {
-    const double l = w.samples[2 * f], r = w.samples[2 * f + 1];
-    prefix.push_back(prefix.back() + (l * l + r * r) / 2);
-  }
-  // A sound shorter than the window counts as followed by silence.
-  double loudest = w.frames() < kLevelWindow ? prefix.back() : 0.0;
-  for (size_t f = kLevelWindow; f < prefix.size(); ++f)
-    loudest = std::max(loudest, prefix[f] - prefix[f - kLevelWindow]);
-  return 10 * std::log10(loudest / double(kLevelWindow) / (32768.0 * 32768.0));
-}
-
 std::vector<std::string> GameSoundNames() {
   std::vector<std::string> names = {"GUN_Fire.wav", "GUN_Cock.wav", "GUN_Empty.wav"};
   for (int n = 1; n <= 7; ++n) names.push_back("Bird" + std::to_string(n) + ".wav");
@@ -89,90 +75,6 @@ std::vector<std::string> LoudestFive() {
   for (size_t i = 0; i < 5 && i < byPeak.size(); ++i) five.push_back(byPeak[i].second);
   return five;
 }
-
-TEST(SoundLevels, AnyFiveSoundsTogetherStayBelowFullScale) {
-  std::vector<int> peaks;
-  for (const std::string& name : GameSoundNames()) peaks.push_back(Peak(ReadGameWave(name)));
-  std::sort(peaks.rbegin(), peaks.rend());
-  ASSERT_GE(peaks.size(), 5u);
-  int sum = 0;
-  for (size_t i = 0; i < 5; ++i) sum += peaks[i];
-  // 32767 itself is a clipped sample in the mix: the sum must stay below it.
-  EXPECT_LT(sum, 32767) << "the five largest peaks: " << peaks[0] << " " << peaks[1] << " "
-                        << peaks[2] << " " << peaks[3] << " " << peaks[4];
-}
-
-// What each sound is to a player, and so where its level belongs relative to the shot's.
-enum class Role { Shot, Mechanism, Call, Explosion };
-
-struct LevelCase {
-  const char* name;  // the test's name
-  const char* file;
-  Role role;
-};
-
-void PrintTo(const LevelCase& c, std::ostream* os) {
-  *os << c.file;
-}
-
-class SoundLevel : public ::testing::TestWithParam<LevelCase> {
- protected:
-  static void SetUpTestSuite() {
-    for (const std::string& name : GameSoundNames())
-      sLevels[name] = LoudestLevelDb(ReadGameWave(name));
-  }
-  static double levelOf(const std::string& file) { return sLevels.at(file); }
-  static double loudestCall() {
-    double loudest = -200;
-    for (int n = 1; n <= 7; ++n)
-      loudest = std::max(loudest, levelOf("Bird" + std::to_string(n) + ".wav"));
-    return loudest;
-  }
-  static inline std::map<std::string, double> sLevels;
-};
-
-TEST_P(SoundLevel, SitsWhereItsRoleWantsIt) {
-  const LevelCase& c = GetParam();
-  const double shot = levelOf("GUN_Fire.wav");
-  const double level = levelOf(c.file);
-  const double below = shot - level;  // dB under the shot
-  switch (c.role) {
-    case Role::Shot:
-      for (const std::string& other : GameSoundNames())
-        if (other != c.file) {
-          EXPECT_GE(shot - levelOf(other), 3.0) << other << " is too loud";
-        }
-      break;
-    case Role::Mechanism:
-      EXPECT_LE(below, 15.0) << "too quiet to be heard over the birds";
-      EXPECT_GE(below, 3.0);
-      break;
-    case Role::Call:
-      EXPECT_GE(below, 6.0) << "too loud for a bird far away";
-      EXPECT_LE(below, 12.0) << "lost under the rest";
-      break;
-    case Role::Explosion:
-      EXPECT_GE(below, 3.0) << "as loud as the shot";
-      EXPECT_GT(level, loudestCall()) << "quieter than a bird's call";
-      break;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    GameSounds, SoundLevel,
-    ::testing::Values(
-        LevelCase{"shot", "GUN_Fire.wav", Role::Shot},
-        LevelCase{"reload", "GUN_Cock.wav", Role::Mechanism},
-        LevelCase{"emptyGun", "GUN_Empty.wav", Role::Mechanism},
-        LevelCase{"call1", "Bird1.wav", Role::Call}, LevelCase{"call2", "Bird2.wav", Role::Call},
-        LevelCase{"call3", "Bird3.wav", Role::Call}, LevelCase{"call4", "Bird4.wav", Role::Call},
-        LevelCase{"call5", "Bird5.wav", Role::Call}, LevelCase{"call6", "Bird6.wav", Role::Call},
-        LevelCase{"call7", "Bird7.wav", Role::Call},
-        LevelCase{"explosion1", "Explosion1.wav", Role::Explosion},
-        LevelCase{"explosion2", "Explosion2.wav", Role::Explosion},
-        LevelCase{"explosion3", "Explosion3.wav", Role::Explosion},
-        LevelCase{"explosion4", "Explosion4.wav", Role::Explosion}),
-    [](const ::testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
 
 // Sounds of the game played through the sound table on SDL's disk driver, without its delay: the
 // mix runs far faster than real time and lands in a file.
@@ -262,10 +164,17 @@ TEST_P(GameMix, NoSampleReachesFullScale) {
   const MixedOutput out = closeAndRead();
   ASSERT_GE(out.frames(), to);
 
-  size_t clipped = 0;
-  for (int16_t s : out.samples)
+  // Full scale is clipping; so is the safety stage's image of full scale, which is what it makes of
+  // a sum that was cut flat at 16 bits before it (as SDL_mixer's own mix would cut it). A true sum
+  // lands there only by chance, in a few samples at most.
+  const int16_t flatTop = audio::SafetyLimit(32767), flatBottom = audio::SafetyLimit(-32768);
+  size_t clipped = 0, cutFlat = 0;
+  for (int16_t s : out.samples) {
     if (s == 32767 || s == -32768) ++clipped;
+    if (s == flatTop || s == flatBottom) ++cutFlat;
+  }
   EXPECT_EQ(clipped, 0u) << "samples at full scale in the mix";
+  EXPECT_LE(cutFlat, 4u) << "samples cut flat at 16 bits before the safety stage";
   // The sounds may cancel a little where they overlap, but not by half.
   int mixPeak = 0;
   for (size_t f = from; f < to; ++f)
@@ -276,6 +185,24 @@ TEST_P(GameMix, NoSampleReachesFullScale) {
 INSTANTIATE_TEST_SUITE_P(
     GameSounds, GameMix,
     ::testing::Values(
+        // Everything the game can play, started in the same buffer: the worst a game can do.
+        MixCase{"everySoundAtOnce",
+                [] {
+                  std::vector<Start> starts;
+                  for (const std::string& file : GameSoundNames()) starts.push_back({file, 0});
+                  return starts;
+                }},
+        // The same, each a few milliseconds after the last, so their peaks meet differently.
+        MixCase{"everySoundInQuickSuccession",
+                [] {
+                  std::vector<Start> starts;
+                  int at = 0;
+                  for (const std::string& file : GameSoundNames()) {
+                    starts.push_back({file, at});
+                    at += 7;
+                  }
+                  return starts;
+                }},
         MixCase{"loudestFiveTogether",
                 [] {
                   std::vector<Start> starts;

@@ -72,7 +72,8 @@ TEST_F(MixedSound, StopSndSilencesItAtOnceAndTheNextPlayStartsFromTheBeginning) 
 }
 
 TEST_F(MixedSound, PlaySndWhileSoundingRestartsItFromItsFirstSample) {
-  constexpr int kFrames = 20000;
+  // The count stays under the safety stage's knee (16384), where the output is the plain sum.
+  constexpr int kFrames = 16000;
   Sound s = loadCount("count.wav", kFrames);
   const StreamPosition first = atStreamPosition([&] { PlaySnd(s); });
   ASSERT_TRUE(waitForFrame(first.after + 4 * bufferFrames()));
