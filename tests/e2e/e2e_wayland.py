@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xserver  # noqa: E402  the private X server that weston runs in
+
 TITLE = "The Quelpy Bird Game"
 SCREEN_W, SCREEN_H = 1280, 1024    # the Xvfb screen
 OUTPUT_W, OUTPUT_H = 1024, 768     # weston's window on it, at its top-left corner
@@ -54,29 +57,23 @@ def wait_for(what, probe, timeout):
 
 
 class NestedWeston:
-    """An Xvfb of the test's own (its display number from -displayfd) with weston inside it
-    through the X11 backend, on a private runtime folder; with XWayland when asked."""
+    """An X server of the test's own (xserver.XServer, Xvfb on a display of its choosing) with
+    weston inside it through the X11 backend, on a private runtime folder; with XWayland when
+    asked."""
 
     def __init__(self, xwayland=False):
         self.folder = tempfile.mkdtemp(prefix="quelpy-weston-")
         self.runtime = os.path.join(self.folder, "runtime")
         os.mkdir(self.runtime, 0o700)
-        self.xvfb = self.weston = None
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number.isdigit():
-            self.stop()
-            fail("Xvfb gave no display number")
-        self.x_display = ":" + number
+        self.weston = None
+        try:
+            self.xvfb = xserver.XServer(SCREEN_W, SCREEN_H)
+        except xserver.XServerError as error:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            fail(str(error))
+        self.x_display = self.xvfb.display
         self.socket = "quelpy-wayland-%d" % os.getpid()
-        self.env = dict(os.environ, DISPLAY=self.x_display, XDG_RUNTIME_DIR=self.runtime,
-                        WAYLAND_DISPLAY=self.socket)
+        self.env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
         for name in ("QT_QPA_PLATFORM", "XDG_SESSION_TYPE", "QT_WAYLAND_DISABLE_WINDOWDECORATION"):
             self.env.pop(name, None)
         self.weston_log = os.path.join(self.folder, "weston.log")
@@ -97,17 +94,21 @@ class NestedWeston:
             self.xwayland_display = found.group(1)
 
     def stop(self):
-        for process in (self.weston, self.xvfb):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        if self.weston and self.weston.poll() is None:
+            self.weston.terminate()
+            try:
+                self.weston.wait(10)
+            except subprocess.TimeoutExpired:
+                self.weston.kill()
+                self.weston.wait()
+        self.xvfb.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def scene_graph(self):
+        try:
+            self.xvfb.check("weston ran in it")
+        except xserver.XServerError as error:
+            fail(str(error))
         if self.weston is None or self.weston.poll() is not None:
             return ""
         try:
