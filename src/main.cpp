@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <optional>
 
 #include "BuildSettings.h"
@@ -12,6 +14,7 @@
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
+#include "ui/WindowLayout.h"
 
 namespace {
 
@@ -93,9 +96,19 @@ class CommandLine {
 };
 
 int RunGame(QApplication& app, std::optional<uint32_t> seed) {
+  // Two slow first steps go on beside the building of the window: drawing the window icon, and
+  // reading the font settings and the list of fonts (Qt's font database is safe to fill from any
+  // thread), so that the layout's first caption only has to open its font.
+  layout::DrawGameIconAside();
+  const auto fontList =
+      std::async(std::launch::async, [] { return QFontDatabase::families().size(); });
   frmBirds_Main window;
-  if (!window.Form_Load(seed)) return 1;
+  if (!window.LoadWindow(seed)) return 1;
+  // Shown as soon as it has all it shows (Qt maps it at once, with a round trip to the X server);
+  // the pictures and sounds of the play are loaded while the window manager and the X server
+  // take it in, well before the first tick.
   window.show();
+  window.LoadPicturesAndSounds();
   // The sounds that failed to load are named once, now that start-up has finished.
   ReportFailedSounds();
   // Only now that every object of start-up exists may a tick run.
