@@ -9,7 +9,7 @@ play_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins lib
 package_packages=(dpkg-dev file)
 test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang clang-format
   libclang-rt-14-dev xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian
-  man-db python3)
+  man-db python3 libx11-dev libxext-dev)
 
 wanted=("${play_packages[@]}")
 case "${1:-play}" in
