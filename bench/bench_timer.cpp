@@ -29,9 +29,11 @@
 namespace {
 
 constexpr double kIntervalMs = 20.0;
-// Five seconds of ticks at a turn, two turns each.
-constexpr int kIntervals = 250;
-constexpr int kRounds = 2;
+// Two seconds of ticks at a turn, twenty turns each: short turns, so that whatever else the
+// machine does falls on both alike, and 2000 intervals each, so that the 99th percentile is the
+// 20th worst interval rather than one unlucky one.
+constexpr int kIntervals = 100;
+constexpr int kRounds = 20;
 
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
