@@ -74,16 +74,15 @@ int main(int argc, char** argv) {
   XSelectInput(display, window, StructureNotifyMask | ExposureMask);
 
   XShmSegmentInfo segment{};
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                  static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap,
-                                  nullptr, &segment, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height));
+  XImage* image = XShmCreateImage(
+      display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+      ZPixmap, nullptr, &segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
   if (!image || image->bits_per_pixel != 32) {
     std::fprintf(stderr, "wants a screen of 32 bits a pixel\n");
     return 1;
   }
-  segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line * height),
-                         IPC_CREAT | 0600);
+  segment.shmid =
+      shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line * height), IPC_CREAT | 0600);
   segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
   segment.readOnly = False;
   XShmAttach(display, &segment);
