@@ -103,12 +103,12 @@ int RunGame(QApplication& app, std::optional<uint32_t> seed) {
   const auto fontList =
       std::async(std::launch::async, [] { return QFontDatabase::families().size(); });
   frmBirds_Main window;
-  if (!window.LoadWindow(seed)) return 1;
-  // Shown as soon as it has all it shows (Qt maps it at once, with a round trip to the X server);
-  // the pictures and sounds of the play are loaded while the window manager and the X server
-  // take it in, well before the first tick.
+  if (!window.LoadWindow()) return 1;
+  // Mapped as soon as its size is known (Qt maps it at once, with a round trip to the X server);
+  // the game is set up while the window manager and the X server take it in. The window paints
+  // itself once the event loop runs, with everything the game has set.
   window.show();
-  window.LoadPicturesAndSounds();
+  window.LoadGame(seed);
   // The sounds that failed to load are named once, now that start-up has finished.
   ReportFailedSounds();
   // Only now that every object of start-up exists may a tick run.

@@ -52,12 +52,12 @@ frmBirds_Main::~frmBirds_Main() {
 }
 
 bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
-  if (!LoadWindow(seed)) return false;
-  LoadPicturesAndSounds();
+  if (!LoadWindow()) return false;
+  LoadGame(seed);
   return true;
 }
 
-bool frmBirds_Main::LoadWindow(std::optional<uint32_t> seed) {
+bool frmBirds_Main::LoadWindow() {
   // The sound device belongs to the process, not to a window: no native handle is needed (asking
   // for one would force a native window).
   if (!InitDSound(0)) return false;
@@ -83,14 +83,12 @@ bool frmBirds_Main::LoadWindow(std::optional<uint32_t> seed) {
   tmrGame.setTimerType(kTimerType);
   tmrGame.setInterval(modGame::timerInterval);
 
-  modGame::InitField(*this, seed);
-
   HiScoresForm().LoadScores();
   return true;
 }
 
-void frmBirds_Main::LoadPicturesAndSounds() {
-  modGame::LoadPicturesAndSounds();
+void frmBirds_Main::LoadGame(std::optional<uint32_t> seed) {
+  modGame::InitGame(*this, seed);
 }
 
 void frmBirds_Main::Form_Terminate() {

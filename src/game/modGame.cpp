@@ -97,11 +97,6 @@ void LoadMouseIcon() {
 }  // namespace
 
 void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
-  InitField(form, seed);
-  LoadPicturesAndSounds();
-}
-
-void InitField(frmBirds_Main& form, std::optional<uint32_t> seed) {
   gameForm = &form;
   Randomize(seed ? *seed : SecondsSinceMidnight());
 
@@ -120,15 +115,6 @@ void InitField(frmBirds_Main& form, std::optional<uint32_t> seed) {
   soundSwitch = true;
   SetSoundOn(soundSwitch);
 
-  for (auto& bird : birds) {
-    bird = std::make_unique<clsBird>();
-    bird->init(*gameScreen);
-  }
-
-  form.SetGaugeRanges(kFastestInterval, kSlowestInterval, kBirdsThatWin, kMostBullets);
-}
-
-void LoadPicturesAndSounds() {
   sndFire = std::make_unique<Sound>();
   sndFire->load("\\Sounds\\GUN_Fire.wav");
   sndCock = std::make_unique<Sound>();
@@ -137,6 +123,13 @@ void LoadPicturesAndSounds() {
   sndEmpty->load("\\Sounds\\GUN_Empty.wav");
 
   LoadBirds(gameScreen->Density());
+
+  for (auto& bird : birds) {
+    bird = std::make_unique<clsBird>();
+    bird->init(*gameScreen);
+  }
+
+  form.SetGaugeRanges(kFastestInterval, kSlowestInterval, kBirdsThatWin, kMostBullets);
 
   titleImage = std::make_unique<MemoryDC>();
   titleMask = std::make_unique<MemoryDC>();

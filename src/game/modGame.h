@@ -55,14 +55,8 @@ extern std::unique_ptr<Sound> sndCock;
 extern std::unique_ptr<Sound> sndEmpty;
 
 // Seeds the random source with seed when given (a repeatable game), otherwise with the seconds
-// since midnight. The same as InitField and then LoadPicturesAndSounds.
+// since midnight.
 void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed = std::nullopt);
-// What the window shows before the first tick: the seed, the game screen over the form's field
-// (which fixes the density), the sound switch, the ten birds (none flying), the gauges' ranges.
-void InitField(frmBirds_Main& form, std::optional<uint32_t> seed = std::nullopt);
-// What only the ticks and the shots use: the gun's three sounds, the birds' pictures and sounds,
-// the title and its mask. After InitField, before the first tick.
-void LoadPicturesAndSounds();
 void GameTick();
 void UpdateStatus();
 void TitleFrame();
