@@ -24,6 +24,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -43,7 +44,7 @@ struct Case {
   int scale;
 };
 
-enum Program { kGame, kWhole, kMinimal, kPrograms };
+enum Program : size_t { kGame, kWhole, kMinimal, kPrograms };
 
 // Nanoseconds that every thread of the process now living has run on a CPU.
 long long CpuNanoseconds(pid_t pid) {
@@ -121,8 +122,8 @@ void BM_WindowCpu(benchmark::State& state, Case c) {
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       std::array<Usage, kPrograms> usage;
-      for (int i = 0; i < kPrograms; ++i) {
-        const auto program = static_cast<Program>((round + i) % kPrograms);
+      for (size_t i = 0; i < kPrograms; ++i) {
+        const auto program = static_cast<Program>((static_cast<size_t>(round) + i) % kPrograms);
         std::string error;
         usage[program] = Measure(server, folder.path(), program, c, &error);
         if (!error.empty()) {
@@ -130,7 +131,7 @@ void BM_WindowCpu(benchmark::State& state, Case c) {
           return;
         }
       }
-      for (int p = 0; p < kPrograms; ++p) {
+      for (size_t p = 0; p < kPrograms; ++p) {
         cpu[p].push_back(usage[p].program);
         xServer[p].push_back(usage[p].server);
       }
@@ -142,7 +143,7 @@ void BM_WindowCpu(benchmark::State& state, Case c) {
   state.counters["ratio"] = Median(toWhole);
   state.counters["ratio_minimal"] = Median(toMinimal);
   const char* names[kPrograms] = {"game", "whole", "minimal"};
-  for (int p = 0; p < kPrograms; ++p) {
+  for (size_t p = 0; p < kPrograms; ++p) {
     state.counters[std::string(names[p]) + "_cpu_pct"] = 100 * Median(cpu[p]);
     state.counters[std::string("x_") + names[p] + "_pct"] = 100 * Median(xServer[p]);
   }
