@@ -4,8 +4,8 @@
 // on Qt's xcb platform, with the same D-Bus setting and SDL's dummy sound driver:
 //   - the game (playing_game: the game's own window and loop at its 20 ms tick), on the title
 //     screen or playing with exactly 3 or 9 birds;
-//   - "whole": bare_repaint_window, a bare Qt window that repaints its whole 600 x 400 picture
-//     every 20 ms;
+//   - "whole": bare_repaint_window, a bare Qt window that rewrites and repaints its whole picture
+//     (600 x 400) every 20 ms;
 //   - "minimal": minimal_x_client, an Xlib + MIT-SHM client that moves as many masked 140 x 148
 //     sprites as the game shows birds (one on the title screen) and sends only the rectangles that
 //     changed, with one XSync a frame.
