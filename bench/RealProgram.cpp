@@ -217,7 +217,7 @@ class XWatch {
   std::string mError;
 };
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(const std::string& screen) {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) {
     mError = "pipe failed";
@@ -230,7 +230,7 @@ PrivateXServer::PrivateXServer() {
     const int devNull = ::open("/dev/null", O_RDWR);
     ::dup2(devNull, 1);
     ::dup2(devNull, 2);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -315,7 +315,8 @@ PixelPattern TitleFramePattern(const std::string& programFolder) {
 }
 
 WatchedProgram::WatchedProgram(const PrivateXServer& server, const std::vector<std::string>& argv,
-                               const std::string& workingFolder)
+                               const std::string& workingFolder,
+                               const std::vector<std::string>& extraEnvironment)
     : mWatch(std::make_unique<XWatch>(server.display())) {
   if (!mWatch->error().empty()) {
     mError = mWatch->error();
@@ -323,6 +324,7 @@ WatchedProgram::WatchedProgram(const PrivateXServer& server, const std::vector<s
   }
   std::vector<std::string> args = argv;
   std::vector<std::string> env = WatchedEnvironment(server);
+  env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
   std::vector<char*> cArgs = CStrings(args);
   std::vector<char*> cEnv = CStrings(env);
   mStart = std::chrono::steady_clock::now();

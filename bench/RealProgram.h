@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-// A private Xvfb, ended with the object.
+// A private Xvfb, ended with the object; its screen is given as Xvfb's -screen takes it.
 class PrivateXServer {
  public:
-  PrivateXServer();
+  explicit PrivateXServer(const std::string& screen = "1024x768x24");
   ~PrivateXServer();
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -24,6 +24,7 @@ class PrivateXServer {
   // Empty while the server runs; else why it does not (it did not start, or it died since).
   std::string error() const;
   const std::string& display() const { return mDisplay; }
+  pid_t pid() const { return mPid; }
 
  private:
   pid_t mPid = -1;
@@ -58,7 +59,8 @@ class XWatch;
 class WatchedProgram {
  public:
   WatchedProgram(const PrivateXServer& server, const std::vector<std::string>& argv,
-                 const std::string& workingFolder);
+                 const std::string& workingFolder,
+                 const std::vector<std::string>& extraEnvironment = {});
   ~WatchedProgram();
   WatchedProgram(const WatchedProgram&) = delete;
   WatchedProgram& operator=(const WatchedProgram&) = delete;
@@ -73,10 +75,12 @@ class WatchedProgram {
   // VmHWM of /proc/PID/status in KiB while the process lives; -1 when it cannot be read.
   long peakResidentKiB() const;
   const std::string& error() const { return mError; }
+  pid_t pid() const { return mPid; }
+  // False once the program has ended (error() then says how).
+  bool alive();
 
  private:
   double elapsedMs() const;
-  bool alive();
 
   std::unique_ptr<XWatch> mWatch;
   pid_t mPid = -1;

@@ -3,8 +3,12 @@
 // process under the same load: the game runs with ten birds on the field and its real timer
 // delivers the ticks through the event loop; then a QTimer of the same kind with nothing connected
 // to it runs at the same interval; the two take turns. Every interval between two timeouts is
-// compared with the 20 ms asked for. Reports the median and the 99th percentile of each one's
-// error, and "ratio" = the game's 99th percentile / the bare timer's.
+// compared with the 20 ms asked for. Reports the median, the 95th and the 99th percentile of each
+// one's error over all turns, and "ratio": for each pair of turns, the game's 95th percentile /
+// the bare timer's, the median over the pairs. The 99th percentile is shown but carries no ratio:
+// it is the 20th worst of 2000 intervals, and a few late ticks more or less (whatever else the
+// machine runs) move it by half or double from run to run, while the paired 95th percentiles stay
+// within a few per cent.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -29,14 +34,21 @@
 namespace {
 
 constexpr double kIntervalMs = 20.0;
-// Five seconds of ticks at a turn, two turns each.
-constexpr int kIntervals = 250;
-constexpr int kRounds = 2;
+// Two seconds of ticks at a turn, twenty turns each: short turns, so that whatever else the
+// machine does falls on both alike, and 2000 intervals each.
+constexpr int kIntervals = 100;
+constexpr int kRounds = 20;
 
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const auto index = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
   return values[std::min(values.size() - 1, index == 0 ? 0 : index - 1)];
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void BM_TickIntervalAt20ms(benchmark::State& state) {
@@ -85,24 +97,24 @@ void BM_TickIntervalAt20ms(benchmark::State& state) {
   QTimer bare;
   bare.setTimerType(Qt::PreciseTimer);
   bare.setInterval(static_cast<int>(kIntervalMs));
-  std::vector<double> gameErrors, bareErrors;
+  std::vector<double> gameErrors, bareErrors, turnRatios;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       const std::vector<double> g = measure(form->tmrGame, [&form] { form->tmrGame_Timer(); });
       const std::vector<double> b = measure(bare, nullptr);
       gameErrors.insert(gameErrors.end(), g.begin(), g.end());
       bareErrors.insert(bareErrors.end(), b.begin(), b.end());
+      turnRatios.push_back(Percentile(g, 0.95) / Percentile(b, 0.95));
     }
   }
   QObject::connect(&form->tmrGame, &QTimer::timeout, form.get(), &frmBirds_Main::tmrGame_Timer);
   if (modGame::gameState != modGame::kRunning) state.SkipWithError("the game did not keep running");
-  const double p99 = Percentile(gameErrors, 0.99);
-  const double bareP99 = Percentile(bareErrors, 0.99);
-  state.counters["p50_error_ms"] = Percentile(gameErrors, 0.50);
-  state.counters["p99_error_ms"] = p99;
-  state.counters["bare_p50_error_ms"] = Percentile(bareErrors, 0.50);
-  state.counters["bare_p99_error_ms"] = bareP99;
-  state.counters["ratio"] = p99 / bareP99;
+  for (const double fraction : {0.50, 0.95, 0.99}) {
+    const std::string name = "p" + std::to_string(static_cast<int>(fraction * 100)) + "_error_ms";
+    state.counters[name] = Percentile(gameErrors, fraction);
+    state.counters["bare_" + name] = Percentile(bareErrors, fraction);
+  }
+  state.counters["ratio"] = Median(turnRatios);
 
   form.reset();
   UnloadForms();

@@ -2,8 +2,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <optional>
 
 #include "BuildSettings.h"
@@ -13,6 +15,7 @@
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
+#include "ui/WindowLayout.h"
 
 namespace {
 
@@ -94,11 +97,21 @@ class CommandLine {
 };
 
 int RunGame(QApplication& app, std::optional<uint32_t> seed) {
+  // Two slow first steps go on beside the building of the window: drawing the window icon, and
+  // reading the font settings and the list of fonts (Qt's font database is safe to fill from any
+  // thread), so that the layout's first caption only has to open its font.
+  layout::DrawGameIconAside();
+  const auto fontList =
+      std::async(std::launch::async, [] { return QFontDatabase::families().size(); });
   frmBirds_Main window;
-  if (!window.Form_Load(seed)) return 1;
+  if (!window.LoadWindow()) return 1;
+  // Mapped as soon as its size is known (Qt maps it at once, with a round trip to the X server);
+  // the game is set up while the window manager and the X server take it in. The window paints
+  // itself once the event loop runs, with everything the game has set.
   window.show();
   // Qt has read what it was asked for once it made the first window.
   windowsystem::RestoreEnvironment();
+  window.LoadGame(seed);
   // The sounds that failed to load are named once, now that start-up has finished.
   ReportFailedSounds();
   // Only now that every object of start-up exists may a tick run.

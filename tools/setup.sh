@@ -11,8 +11,8 @@ test_packages=("${package_packages[@]}" libgtest-dev libbenchmark-dev clang clan
   libclang-rt-14-dev xvfb xdotool imagemagick x11-utils sox appstream desktop-file-utils lintian
   man-db python3 weston qt6-wayland xwayland stress-ng)
 # The assets tests' second opinion on loudness (ffmpeg); bench_audible's sound server, its client
-# library and its X input.
-test_packages+=(ffmpeg pulseaudio libpulse-dev libx11-dev libxtst-dev)
+# library and its X input; bench_window's minimal X client (Xlib, MIT-SHM).
+test_packages+=(ffmpeg pulseaudio libpulse-dev libx11-dev libxext-dev libxtst-dev)
 
 wanted=("${play_packages[@]}")
 case "${1:-play}" in

@@ -129,7 +129,7 @@ QImage ToolbarGlyph(int number) {
   return glyph;
 }
 
-QIcon WindowIcon() {
+WindowIconPictures WindowIconImages() {
   // At 16 x 16 a scaled drawing smears, so the small icon is set pixel by pixel.
   static const char* const kSmall[16] = {
       "                ", "            XX  ", "           XXX  ", "     X X  XXXX  ",
@@ -150,10 +150,18 @@ QIcon WindowIcon() {
   painter.drawPath(FittedBird(QRectF(0, 2, 32, 28), false));
   painter.end();
 
+  return {small, TwoColour(coverage, 0xFF000000)};
+}
+
+QIcon WindowIcon(const WindowIconPictures& pictures) {
   QIcon icon;
-  icon.addPixmap(QPixmap::fromImage(small));
-  icon.addPixmap(QPixmap::fromImage(TwoColour(coverage, 0xFF000000)));
+  icon.addPixmap(QPixmap::fromImage(pictures.small));
+  icon.addPixmap(QPixmap::fromImage(pictures.large));
   return icon;
+}
+
+QIcon WindowIcon() {
+  return WindowIcon(WindowIconImages());
 }
 
 QImage HiScoresBird() {

@@ -19,6 +19,14 @@ constexpr QRgb kMaskColour = 0xFFC0C0C0;
 
 // The game's window icon: a black bird silhouette, 16 x 16 and 32 x 32, two colours.
 QIcon WindowIcon();
+// The same in two steps: its two pictures, which any thread may draw (they are images, not
+// pixmaps), and the icon made of them, which only the thread of the windows may make.
+struct WindowIconPictures {
+  QImage small;  // 16 x 16
+  QImage large;  // 32 x 32
+};
+WindowIconPictures WindowIconImages();
+QIcon WindowIcon(const WindowIconPictures& pictures);
 
 // A black bird beside the words HIGH SCORES, 242 x 100, transparent background.
 QImage HiScoresBird();

@@ -52,6 +52,12 @@ frmBirds_Main::~frmBirds_Main() {
 }
 
 bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
+  if (!LoadWindow()) return false;
+  LoadGame(seed);
+  return true;
+}
+
+bool frmBirds_Main::LoadWindow() {
   // The sound device belongs to the process, not to a window: no native handle is needed (asking
   // for one would force a native window).
   if (!InitDSound(0)) return false;
@@ -77,10 +83,12 @@ bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
   tmrGame.setTimerType(kTimerType);
   tmrGame.setInterval(modGame::timerInterval);
 
-  modGame::InitGame(*this, seed);
-
   HiScoresForm().LoadScores();
   return true;
+}
+
+void frmBirds_Main::LoadGame(std::optional<uint32_t> seed) {
+  modGame::InitGame(*this, seed);
 }
 
 void frmBirds_Main::Form_Terminate() {

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+#include <future>
 
 #include "art/WindowArt.h"
 #include "platform/Twips.h"
@@ -78,11 +79,28 @@ inline void PlacePicture(QLabel* box, const QImage& picture, const QRect& design
   box->setGeometry(QRect(designed.topLeft(), scaled.size()));
 }
 
+// The icon's pictures being drawn aside (DrawGameIconAside), until GameIcon takes them.
+inline std::future<art::WindowIconPictures>& PendingGameIcon() {
+  static std::future<art::WindowIconPictures> pending;
+  return pending;
+}
+
 // The game's window icon, which all its windows carry: drawn once for the whole program and kept
 // by the application.
 inline QIcon GameIcon() {
-  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(art::WindowIcon());
+  if (QApplication::windowIcon().isNull()) {
+    std::future<art::WindowIconPictures>& pending = PendingGameIcon();
+    QApplication::setWindowIcon(pending.valid() ? art::WindowIcon(pending.get())
+                                                : art::WindowIcon());
+  }
   return QApplication::windowIcon();
+}
+
+// Has the icon's pictures drawn on a thread of their own, for the next GameIcon to take: start-up
+// builds the main window meanwhile. Does nothing when the icon exists or is being drawn already.
+inline void DrawGameIconAside() {
+  if (!QApplication::windowIcon().isNull() || PendingGameIcon().valid()) return;
+  PendingGameIcon() = std::async(std::launch::async, [] { return art::WindowIconImages(); });
 }
 
 // The title bar of every game window: a close box but no minimize or maximize button.

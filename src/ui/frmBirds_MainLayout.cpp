@@ -142,13 +142,15 @@ frmBirds_MainLayout::frmBirds_MainLayout(QWidget* parent) : QMainWindow(parent) 
   buildStatusBar();
   buildTimer();
   sizeAsDesigned();
+  // Taken last, so that an icon drawn aside since start-up (DrawGameIconAside) has had the whole
+  // layout's time to be ready.
+  setWindowIcon(layout::GameIcon());
   SetMainForm(this);
 }
 
 void frmBirds_MainLayout::buildWindow() {
   setObjectName(QStringLiteral("frmBirds_Main"));
   setWindowTitle(QStringLiteral("The Quelpy Bird Game"));
-  setWindowIcon(layout::GameIcon());
   setWindowFlags(Qt::Window | layout::kTitleBarHints);
   // The window's face is the colour of the system's buttons and bars.
   QPalette face = palette();

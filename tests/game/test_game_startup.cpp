@@ -67,6 +67,40 @@ TEST_F(GameTest, TheSameSeedPlaysTheSameGame) {
   EXPECT_EQ(modGame::birds[0]->fields(), first);
 }
 
+// The program maps its window between the two steps of start-up: the first fixes the window and
+// loads the score table, and nothing of the game exists yet; after the second, the window shows
+// and the game plays exactly as after Form_Load.
+TEST_F(GameTest, StartUpInTwoStepsShowsTheSameWindowAndPlaysTheSameGame) {
+  Tick(40);
+  const std::vector<uint32_t> frame = FieldPixels();
+  const BirdFields bird = modGame::birds[0]->fields();
+  const QSize size = form->size();
+  const std::vector<SoundSlot> tableBefore = soundSlots;
+  form.reset();
+  ResetGameState();
+
+  form = std::make_unique<frmBirds_Main>();
+  ASSERT_TRUE(form->LoadWindow());
+  EXPECT_EQ(form->size(), size) << "the size the window is mapped at is its size";
+  EXPECT_EQ(FieldPixels(), BackgroundPixels());
+  EXPECT_EQ(form->tmrGame.interval(), 50);
+  EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/scores.dat")));
+  EXPECT_EQ(modGame::gameScreen, nullptr);
+  EXPECT_EQ(modGame::sndFire, nullptr);
+
+  form->LoadGame(kSeed);
+  EXPECT_TRUE(messages.all().empty());
+  EXPECT_EQ(form->controls().pbSpeed->minimum(), 20);
+  EXPECT_EQ(form->controls().pbBirds->maximum(), 10);
+  EXPECT_EQ(form->size(), size);
+  ASSERT_EQ(soundSlots.size(), tableBefore.size());
+  for (size_t i = 0; i < tableBefore.size(); ++i)
+    EXPECT_EQ(soundSlots[i].soundFile, tableBefore[i].soundFile) << "the same slot for each sound";
+  Tick(40);
+  EXPECT_EQ(modGame::birds[0]->fields(), bird);
+  EXPECT_EQ(FieldPixels(), frame);
+}
+
 TEST_F(GameTest, TheEndOfTheWindowReleasesEverySound) {
   ASSERT_GT(soundSlots.size(), 3u);
   form.reset();

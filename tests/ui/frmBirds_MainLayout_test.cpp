@@ -26,6 +26,7 @@
 
 #include "platform/PictureBox.h"
 #include "ui/Forms.h"
+#include "ui/WindowLayout.h"
 
 namespace {
 
@@ -67,6 +68,27 @@ TEST_F(MainWindowTest, WindowIsFixedWithCaptionIconAndOnlyACloseBox) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_FALSE(form->statusBar()->isSizeGripEnabled());
   EXPECT_EQ(form->palette().color(QPalette::Window), form->palette().color(QPalette::Button));
+}
+
+// Start-up has the icon drawn on a thread of its own while the window is built: the window gets
+// the very icon drawn in place, and the drawing is taken once.
+TEST(GameIcon, DrawnAsideIsTheIconDrawnInPlace) {
+  const QIcon saved = QApplication::windowIcon();
+  QApplication::setWindowIcon(QIcon());
+  layout::DrawGameIconAside();
+  ASSERT_TRUE(layout::PendingGameIcon().valid());
+  {
+    const frmBirds_MainLayout window;
+    EXPECT_FALSE(layout::PendingGameIcon().valid()) << "the main window took the drawing";
+    const QIcon drawnInPlace = art::WindowIcon();
+    for (int size : {16, 32})
+      EXPECT_EQ(window.windowIcon().pixmap(size, size).toImage(),
+                drawnInPlace.pixmap(size, size).toImage())
+          << size;
+  }
+  layout::DrawGameIconAside();
+  EXPECT_FALSE(layout::PendingGameIcon().valid()) << "nothing is drawn for an icon that exists";
+  QApplication::setWindowIcon(saved);
 }
 
 TEST_F(MainWindowTest, MainFormForgetsAWindowThatHasEnded) {
