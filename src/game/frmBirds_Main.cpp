@@ -82,13 +82,14 @@ bool frmBirds_Main::LoadWindow() {
   modGame::timerInterval = modGame::kStartInterval;
   tmrGame.setTimerType(kTimerType);
   tmrGame.setInterval(modGame::timerInterval);
-
-  HiScoresForm().LoadScores();
   return true;
 }
 
 void frmBirds_Main::LoadGame(std::optional<uint32_t> seed) {
   modGame::InitGame(*this, seed);
+  // After the game's pictures, so that their failures and a damaged score file are reported in
+  // the order start-up meets them.
+  HiScoresForm().LoadScores();
 }
 
 void frmBirds_Main::Form_Terminate() {

@@ -18,10 +18,10 @@ class frmBirds_Main : public frmBirds_MainLayout {
   // makes the game's random draws repeatable; without one they are seeded from the clock.
   bool Form_Load(std::optional<uint32_t> seed = std::nullopt);
   // Form_Load in two steps, so that the window can be mapped between them: LoadWindow makes what
-  // fixes the window (sound device, background, size, timer) and loads the score table, and gives
-  // false as Form_Load does; LoadGame runs InitGame (the seed, the game screen with its density,
-  // the gauges' ranges, the pictures and sounds of the play). The window paints itself only once
-  // the event loop runs, so LoadGame must come before it, and before the timer starts.
+  // fixes the window (sound device, background, size, timer) and gives false as Form_Load does;
+  // LoadGame runs InitGame (the seed, the game screen with its density, the gauges' ranges, the
+  // pictures and sounds of the play), then loads the score table. The window paints itself only
+  // once the event loop runs, so LoadGame must come before it, and before the timer starts.
   bool LoadWindow();
   void LoadGame(std::optional<uint32_t> seed = std::nullopt);
   void Form_Terminate();
