@@ -150,6 +150,9 @@ class ScoresFolderTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A test that skipped before this SetUp ran has no data folder, and a QDir of an empty path
+    // is the working folder, which must never be emptied.
+    if (mAppData.isEmpty()) return;
     QDir(mAppData).removeRecursively();
     QFile::remove(mAppData);
     toolkit::SetProgramFolder("");
