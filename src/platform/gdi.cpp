@@ -32,6 +32,16 @@ struct MonoSurface {
   size_t stride = 0;  // bytes a row
   std::vector<uint8_t> bits;
 
+  // All black, or all white, at that size.
+  static MonoSurface Filled(int w, int h, bool white) {
+    MonoSurface mono;
+    mono.width = w;
+    mono.height = h;
+    mono.stride = (static_cast<size_t>(w) + 7) / 8;
+    mono.bits.assign(mono.stride * static_cast<size_t>(h), white ? 0xFF : 0);
+    return mono;
+  }
+
   bool operator==(const MonoSurface&) const = default;
 };
 
@@ -121,11 +131,7 @@ bool blackAndWhite(const Surface& surface) {
 }
 
 MonoSurface narrow(const Surface& surface) {
-  MonoSurface mono;
-  mono.width = surface.width;
-  mono.height = surface.height;
-  mono.stride = (static_cast<size_t>(surface.width) + 7) / 8;
-  mono.bits.assign(mono.stride * static_cast<size_t>(surface.height), 0);
+  MonoSurface mono = MonoSurface::Filled(surface.width, surface.height, false);
   for (int y = 0; y < surface.height; ++y)
     for (int x = 0; x < surface.width; ++x)
       if (surface.pixels[static_cast<size_t>(y) * static_cast<size_t>(surface.width) +
@@ -597,13 +603,9 @@ HBITMAP CreateBitmap(int width, int height, uint32_t colour) {
   const uint32_t pixel = kOpaque | colour;
   if (pixel == kBlack || pixel == kWhite) {
     // Black or white: one bit a pixel until something draws into it.
-    MonoSurface mono;
-    mono.width = width;
-    mono.height = height;
-    mono.stride = (static_cast<size_t>(width) + 7) / 8;
-    mono.bits.assign(mono.stride * static_cast<size_t>(height), pixel == kWhite ? 0xFF : 0);
     Bitmap bitmap;
-    bitmap.mono = std::make_shared<const MonoSurface>(std::move(mono));
+    bitmap.mono =
+        std::make_shared<const MonoSurface>(MonoSurface::Filled(width, height, pixel == kWhite));
     return addBitmap(std::move(bitmap));
   }
   Surface surface;
@@ -628,11 +630,7 @@ HBITMAP CreateDoubledBitmap(HDC src) {
           if ((n >> k) & 1u) spread[n] = static_cast<uint8_t>(spread[n] | (3u << (2 * k)));
       return spread;
     }();
-    MonoSurface mono;
-    mono.width = width;
-    mono.height = height;
-    mono.stride = (static_cast<size_t>(width) + 7) / 8;
-    mono.bits.resize(mono.stride * static_cast<size_t>(height));
+    MonoSurface mono = MonoSurface::Filled(width, height, false);
     for (int y = 0; y < height; ++y) {
       const uint8_t* in = view.mono->bits.data() + static_cast<size_t>(y / 2) * view.mono->stride;
       uint8_t* out = mono.bits.data() + static_cast<size_t>(y) * mono.stride;

@@ -4,14 +4,20 @@
 // test follows line by line; it may run as another user, with another umask or environment.
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "scores/ScoresFile.h"
 
 class ScoresCopyProcess {
  public:
@@ -99,3 +105,30 @@ class ScoresCopyProcess {
   std::string mLast;
   std::vector<std::string> mLines;
 };
+
+// A forked child that saves two files' bytes to path by turns, as fast as it can, killed after
+// the given time of saving: what a player's kill in the middle of a save leaves. A child whose
+// save failed ends otherwise, which the test reports.
+inline void KillWhileSaving(const std::string& path, const std::string& first,
+                            const std::string& second, std::chrono::microseconds after) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], "r", 1);
+    for (int i = 0;; ++i) {
+      if (WriteScoresFile(path, i % 2 ? first : second)) ::_exit(3);
+    }
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  std::this_thread::sleep_for(after);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child's save failed";
+}

@@ -214,26 +214,8 @@ TEST_F(ScoresSharingTest, KillsDuringTheSaveInPlaceLeaveTheOldOrTheNewTable) {
     QFile::remove(QString::fromStdString(otherLink));
     writeFile(scoresPath(), first);
     ASSERT_EQ(::link(scoresPath().c_str(), otherLink.c_str()), 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      [[maybe_unused]] const ssize_t told = ::write(ready[1], "r", 1);
-      for (int i = 0;; ++i) {
-        if (WriteScoresFile(scoresPath(), i % 2 ? first : second)) ::_exit(3);
-      }
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child's save failed";
+    KillWhileSaving(scoresPath(), first, second, std::chrono::microseconds(delayUs(random)));
+    ASSERT_FALSE(HasFatalFailure());
 
     const auto isOldOrNew = [&](const std::string& bytes) {
       const ParsedScores parsed = ParseScores(bytes);
