@@ -9,7 +9,7 @@ build_dir=${BUILD_DIR:-build}
 bash tools/build.sh >/dev/null
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load $(cut -d' ' -f1-3 /proc/loadavg)"
-for bench in bench_frame bench_tick bench_timer bench_sound bench_startup bench_memory bench_window bench_soak; do
+for bench in bench_frame bench_tick bench_timer bench_sound bench_audible bench_startup bench_memory bench_window bench_soak; do
   program="$build_dir/$bench"
   [ -x "$program" ] || { echo "$bench: not built"; continue; }
   "$program" --benchmark_format=json "$@" 2>/dev/null | python3 -c '
