@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/toolkit.h"
+#include "scores/ScoresCodec.h"
 #include "support/MessageBoxes.h"
 #include "support/Permissions.h"
 
@@ -68,6 +69,20 @@ inline std::string fileOf(const std::vector<Row>& rows, int32_t checksum) {
 
 inline std::string validFileOf(const std::vector<Row>& rows) {
   return fileOf(rows, sumOf(rows));
+}
+
+inline std::string namesOf(const ScoreTable& table) {
+  std::string out;
+  for (const ScoreEntry& e : table) out += e.entryName + " " + std::to_string(e.entryScore) + ", ";
+  return out;
+}
+
+// The table a valid file holds; a file that is not valid fails the test.
+inline ScoreTable validTableIn(const std::string& bytes) {
+  const ParsedScores parsed = ParseScores(bytes);
+  EXPECT_TRUE(parsed.complete);
+  EXPECT_EQ(parsed.storedChecksum, ChecksumOf(parsed.table)) << "a torn file";
+  return parsed.table;
 }
 
 // A valid table with name bytes above 0x7F ("é", "í") and a negative score in the spare slot;

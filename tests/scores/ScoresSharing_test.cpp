@@ -32,20 +32,6 @@ namespace {
 
 using Copy = ScoresCopyProcess;
 
-std::string namesOf(const ScoreTable& table) {
-  std::string out;
-  for (const ScoreEntry& e : table) out += e.entryName + " " + std::to_string(e.entryScore) + ", ";
-  return out;
-}
-
-// The table a valid file holds; a file that is not valid fails the test.
-ScoreTable validTableIn(const std::string& bytes) {
-  const ParsedScores parsed = ParseScores(bytes);
-  EXPECT_TRUE(parsed.complete);
-  EXPECT_EQ(parsed.storedChecksum, ChecksumOf(parsed.table)) << "a torn file";
-  return parsed.table;
-}
-
 bool holds(const ScoreTable& table, const ScoreEntry& entry) {
   return std::find(table.begin(), table.begin() + kShownSlots, entry) !=
          table.begin() + kShownSlots;
