@@ -4,19 +4,16 @@
 // screen's logical DPI turns them into pixels, each value rounded to the nearest pixel with halves
 // to even, as every position of the game is.
 
-#include <QApplication>
 #include <QFont>
-#include <QFontMetrics>
-#include <QImage>
-#include <QLabel>
-#include <QPixmap>
+#include <QIcon>
 #include <QRect>
-#include <QStringList>
+#include <QSize>
 #include <QWidget>
-#include <future>
 
-#include "art/WindowArt.h"
 #include "platform/Twips.h"
+
+class QImage;
+class QLabel;
 
 namespace layout {
 
@@ -39,69 +36,26 @@ inline QSize TwipsSize(const QWidget* widget, double width, double height) {
 }
 
 // The windows ask for "MS Sans Serif"; where it is not installed a plain sans font stands in.
-inline QFont SansFont(double pointSize, bool bold = false, bool underline = false) {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(pointSize);
-  font.setBold(bold);
-  font.setUnderline(underline);
-  return font;
-}
+QFont SansFont(double pointSize, bool bold = false, bool underline = false);
 
 // A one-line caption must show whole in its designed box. The stand-in font is wider than the one
 // the boxes were designed for, so a caption that would be cut off is narrowed a little instead.
-inline void FitCaption(QLabel* label) {
-  constexpr int kNarrowest = 75;  // percent of the font's normal width
-  QFont font = label->font();
-  font.setStretch(QFont::Unstretched);
-  const int room = label->contentsRect().width();
-  while (QFontMetrics(font).horizontalAdvance(label->text()) > room &&
-         font.stretch() - 5 >= kNarrowest)
-    font.setStretch(font.stretch() - 5);
-  label->setFont(font);
-}
+void FitCaption(QLabel* label);
 
 // A picture box of a dialog: the picture keeps its own size in pixels at the box's designed place,
 // as the boxes were designed to fit their pictures; at a density so low that it would then reach
 // the control below it (at floorY) or the window's edge, it is scaled down into the designed box.
-inline void PlacePicture(QLabel* box, const QImage& picture, const QRect& designed, int floorY) {
-  const QWidget* window = box->parentWidget();
-  QRect natural(designed.topLeft(), picture.size());
-  if (natural.bottom() < floorY && natural.right() < window->width()) {
-    box->setPixmap(QPixmap::fromImage(picture));
-    box->setGeometry(natural);
-    return;
-  }
-  const QImage scaled =
-      picture.scaled(designed.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  box->setPixmap(QPixmap::fromImage(scaled));
-  box->setGeometry(QRect(designed.topLeft(), scaled.size()));
-}
-
-// The icon's pictures being drawn aside (DrawGameIconAside), until GameIcon takes them.
-inline std::future<art::WindowIconPictures>& PendingGameIcon() {
-  static std::future<art::WindowIconPictures> pending;
-  return pending;
-}
+void PlacePicture(QLabel* box, const QImage& picture, const QRect& designed, int floorY);
 
 // The game's window icon, which all its windows carry: drawn once for the whole program and kept
 // by the application.
-inline QIcon GameIcon() {
-  if (QApplication::windowIcon().isNull()) {
-    std::future<art::WindowIconPictures>& pending = PendingGameIcon();
-    QApplication::setWindowIcon(pending.valid() ? art::WindowIcon(pending.get())
-                                                : art::WindowIcon());
-  }
-  return QApplication::windowIcon();
-}
+QIcon GameIcon();
 
 // Has the icon's pictures drawn on a thread of their own, for the next GameIcon to take: start-up
 // builds the main window meanwhile. Does nothing when the icon exists or is being drawn already.
-inline void DrawGameIconAside() {
-  if (!QApplication::windowIcon().isNull() || PendingGameIcon().valid()) return;
-  PendingGameIcon() = std::async(std::launch::async, [] { return art::WindowIconImages(); });
-}
+void DrawGameIconAside();
+// True while pictures drawn aside wait for GameIcon to take them.
+bool GameIconPending();
 
 // The title bar of every game window: a close box but no minimize or maximize button.
 inline constexpr Qt::WindowFlags kTitleBarHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 
+#include "art/WindowArt.h"
 #include "platform/PictureBox.h"
 #include "ui/Forms.h"
 #include "ui/WindowLayout.h"
@@ -76,10 +77,10 @@ TEST(GameIcon, DrawnAsideIsTheIconDrawnInPlace) {
   const QIcon saved = QApplication::windowIcon();
   QApplication::setWindowIcon(QIcon());
   layout::DrawGameIconAside();
-  ASSERT_TRUE(layout::PendingGameIcon().valid());
+  ASSERT_TRUE(layout::GameIconPending());
   {
     const frmBirds_MainLayout window;
-    EXPECT_FALSE(layout::PendingGameIcon().valid()) << "the main window took the drawing";
+    EXPECT_FALSE(layout::GameIconPending()) << "the main window took the drawing";
     const QIcon drawnInPlace = art::WindowIcon();
     for (int size : {16, 32})
       EXPECT_EQ(window.windowIcon().pixmap(size, size).toImage(),
@@ -87,7 +88,7 @@ TEST(GameIcon, DrawnAsideIsTheIconDrawnInPlace) {
           << size;
   }
   layout::DrawGameIconAside();
-  EXPECT_FALSE(layout::PendingGameIcon().valid()) << "nothing is drawn for an icon that exists";
+  EXPECT_FALSE(layout::GameIconPending()) << "nothing is drawn for an icon that exists";
   QApplication::setWindowIcon(saved);
 }
 
