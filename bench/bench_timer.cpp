@@ -28,7 +28,7 @@
 #include "BenchSupport.h"
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
-#include "platform/toolkit.h"
+#include "platform/ProgramFolder.h"
 #include "ui/Forms.h"
 
 namespace {

@@ -21,8 +21,8 @@
 
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Random.h"
-#include "platform/toolkit.h"
 #include "ui/Forms.h"
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 
 #include "BuildSettings.h"
 #include "game/frmBirds_Main.h"
+#include "platform/AppTitle.h"
 #include "platform/QuitSignals.h"
 #include "platform/WindowSystem.h"
 #include "platform/toolkit.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/toolkit.h"
+#include "platform/ProgramFolder.h"
 
 std::array<std::unique_ptr<MemoryDC>, 11> leftFrames;
 std::array<std::unique_ptr<MemoryDC>, 11> rightFrames;

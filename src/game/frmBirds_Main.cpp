@@ -9,6 +9,7 @@
 
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
 #include "sound/DSound.h"

@@ -7,6 +7,7 @@
 #include "birds/modBirds.h"
 #include "game/frmBirds_Main.h"
 #include "platform/PictureBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"

@@ -3,6 +3,8 @@
 
 #include <QMessageBox>
 
+#include "platform/AppTitle.h"
+
 namespace toolkit {
 namespace {
 
@@ -13,11 +15,8 @@ MsgBoxHook& msgBoxHook() {
 
 }  // namespace
 
-QString AppTitle() {
-  return QStringLiteral("The Quelpy Bird Game");
-}
-
-void MsgBox(const QString& text, int style, const QString& caption) {
+void MsgBox(const QString& text, int style) {
+  const QString caption = AppTitle();
   if (msgBoxHook()) {
     msgBoxHook()(text, style, caption);
     return;

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Toolkit glue: the program's title and the message box, and the program's folder
-// (ProgramFolder.h).
+// The window toolkit's message box. The program's title is in AppTitle.h, its folder in
+// ProgramFolder.h.
 
 #include <QString>
 #include <functional>
-#include <string>
-#include <string_view>
-
-#include "platform/ProgramFolder.h"
 
 namespace toolkit {
-
-// "The Quelpy Bird Game": the caption of every message box.
-QString AppTitle();
 
 // Message-box styles, combined with |, as the game's message boxes use them.
 enum MsgStyle : int {
@@ -22,8 +15,9 @@ enum MsgStyle : int {
   vbExclamation = 48,
 };
 
-// Shows a modal message box with an OK button and returns when it is closed.
-void MsgBox(const QString& text, int style = vbOKOnly, const QString& caption = AppTitle());
+// Shows a modal message box with an OK button and the program's title as its caption, and returns
+// when it is closed.
+void MsgBox(const QString& text, int style = vbOKOnly);
 
 // Tests replace the message box to count and read messages without a modal loop; an empty function
 // restores the real one.

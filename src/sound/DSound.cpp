@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/ProgramFolder.h"
 #include "platform/audio.h"
 #include "platform/toolkit.h"
 

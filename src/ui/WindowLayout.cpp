@@ -76,4 +76,3 @@ bool GameIconPending() {
 }
 
 }  // namespace layout
-

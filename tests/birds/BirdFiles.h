@@ -12,7 +12,7 @@
 
 #include "birds/modBirds.h"
 #include "platform/BmpBytes.h"
-#include "platform/toolkit.h"
+#include "platform/ProgramFolder.h"
 #include "sound/DSound.h"
 #include "sound/WaveFiles.h"
 #include "sound/modSound.h"

@@ -15,6 +15,7 @@
 #include "birds/modBirds.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "support/MessageBoxes.h"

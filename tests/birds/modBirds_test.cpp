@@ -11,6 +11,7 @@
 #include "birds/clsBird.h"
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "sound/DSound.h"

@@ -23,6 +23,7 @@
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Random.h"
 #include "scores/ScoresCodec.h"
 #include "scores/ScoresFile.h"

@@ -24,6 +24,7 @@
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "sound/DSound.h"

@@ -18,6 +18,7 @@
 
 #include "ScoresFixtures.h"
 #include "platform/FileLock.h"
+#include "platform/ProgramFolder.h"
 #include "platform/UserFolders.h"
 #include "scores/ScoresCodec.h"
 #include "support/ScopedEnv.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit.h"
+#include "platform/ProgramFolder.h"
 #include "scores/ScoresCodec.h"
 #include "support/MessageBoxes.h"
 #include "support/Permissions.h"

@@ -26,7 +26,9 @@
 #include <optional>
 
 #include "ScoresFixtures.h"
+#include "platform/AppTitle.h"
 #include "platform/FileLock.h"
+#include "platform/ProgramFolder.h"
 #include "scores/ScoresCodec.h"
 #include "scores/ScoresFile.h"
 #include "support/ModalDriver.h"

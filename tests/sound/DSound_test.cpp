@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AppTitle.h"
 #include "sound/Sound.h"
 #include "sound/SoundFixture.h"
 #include "sound/WaveFiles.h"

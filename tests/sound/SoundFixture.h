@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/LittleEndian.h"
+#include "platform/ProgramFolder.h"
 #include "platform/audio.h"
-#include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "sound/WaveFiles.h"
 #include "sound/modSound.h"

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/ProgramFolder.h"
 #include "platform/toolkit.h"
 #include "scores/frmHiScores.h"
 #include "support/ModalDriver.h"

@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "BuildSettings.h"
-#include "platform/toolkit.h"
+#include "platform/ProgramFolder.h"
 #include "scores/frmHiScores.h"
 #include "support/MessageBoxes.h"
 #include "support/ModalDriver.h"

@@ -35,6 +35,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/ProgramFolder.h"
 #include "platform/QuitSignals.h"
 #include "platform/toolkit.h"
 #include "scores/ScoresCodec.h"
