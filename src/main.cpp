@@ -8,7 +8,6 @@
 #include <future>
 #include <optional>
 
-#include "BuildSettings.h"
 #include "game/frmBirds_Main.h"
 #include "platform/AppTitle.h"
 #include "platform/QuitSignals.h"
@@ -17,16 +16,13 @@
 #include "sound/DSound.h"
 #include "ui/Forms.h"
 #include "ui/WindowLayout.h"
+#include "ui/frmInfo.h"
 
 namespace {
 
 // The game's version as its build sets it: "The Quelpy Bird Game 1.1.0".
 QString VersionText() {
-  return QStringLiteral("%1 %2.%3.%4")
-      .arg(toolkit::AppTitle())
-      .arg(QUELPY_VERSION_MAJOR)
-      .arg(QUELPY_VERSION_MINOR)
-      .arg(QUELPY_VERSION_REVISION);
+  return toolkit::AppTitle() + QLatin1Char(' ') + frmInfo::VersionNumbers();
 }
 
 // The game's options. The command line is read twice: before the application object exists, for

@@ -81,7 +81,6 @@ bool frmBirds_Main::LoadWindow() {
                     picScreen->height() * TwipsPerPixelY() + kExtraHeightTwips);
 
   modGame::timerInterval = modGame::kStartInterval;
-  tmrGame.setTimerType(kTimerType);
   tmrGame.setInterval(modGame::timerInterval);
   return true;
 }
@@ -121,21 +120,21 @@ void frmBirds_Main::picScreen_MouseDown(Qt::MouseButton /*button*/, Qt::Keyboard
 void frmBirds_Main::Toolbar_ButtonClick(QAction* button) {
   if (button == nullptr) return;
   const QString tag = button->data().toString();
-  if (tag == QLatin1String("Play"))
+  if (tag == QLatin1String(kPlayButton.tag))
     modGame::GoGame();
-  else if (tag == QLatin1String("Pause"))
+  else if (tag == QLatin1String(kPauseButton.tag))
     modGame::PauseGame();
-  else if (tag == QLatin1String("Stop"))
+  else if (tag == QLatin1String(kStopButton.tag))
     modGame::StopGame();
-  else if (tag == QLatin1String("Sound"))
+  else if (tag == QLatin1String(kSoundButton.tag))
     modGame::ToggleSound();
-  else if (tag == QLatin1String("Exit"))
+  else if (tag == QLatin1String(kExitButton.tag))
     mnuExit_Click();
-  else if (tag == QLatin1String("About"))
+  else if (tag == QLatin1String(kAboutButton.tag))
     mnuAbout_Click();
-  else if (tag == QLatin1String("Plus"))
+  else if (tag == QLatin1String(kPlusButton.tag))
     modGame::SpeedUp();
-  else if (tag == QLatin1String("Minus"))
+  else if (tag == QLatin1String(kMinusButton.tag))
     modGame::SlowDown();
 }
 

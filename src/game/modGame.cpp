@@ -58,11 +58,10 @@ constexpr int16_t kTitleHeight = 31;
 constexpr int16_t kTitleX = 76;
 constexpr int16_t kTitleY = 13;
 
-// Toolbar positions counted from 1, the gaps included.
-constexpr int kPlayButton = 1;
-constexpr int kPauseButton = 2;
-constexpr int kStopButton = 3;
-constexpr int kSoundButton = 10;
+constexpr int kPlayButton = frmBirds_Main::kPlayButton.number;
+constexpr int kPauseButton = frmBirds_Main::kPauseButton.number;
+constexpr int kStopButton = frmBirds_Main::kStopButton.number;
+constexpr int kSoundButton = frmBirds_Main::kSoundButton.number;
 
 constexpr char kTitleFile[] = "\\Graphics\\title.bmp";
 constexpr char kTitleMaskFile[] = "\\Graphics\\titlemask.bmp";

@@ -14,7 +14,6 @@
 
 #include "art/WindowArt.h"
 #include "platform/QuitSignals.h"
-#include "platform/Twips.h"
 #include "platform/toolkit.h"
 #include "scores/Cp1252.h"
 #include "scores/ScoresCodec.h"
@@ -99,11 +98,8 @@ void frmHiScores::setVisible(bool visible) {
 }
 
 void frmHiScores::buildLayout() {
-  const int dpiX = logicalDpiX();
-  const int dpiY = logicalDpiY();
-  const auto place = [dpiX, dpiY](QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(units::TwipsToPixels(left, dpiX), units::TwipsToPixels(top, dpiY),
-                   units::TwipsToPixels(width, dpiX), units::TwipsToPixels(height, dpiY));
+  const auto place = [this](QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(layout::TwipsRect(this, left, top, width, height));
   };
 
   menuBar = new QMenuBar(this);
@@ -118,8 +114,7 @@ void frmHiScores::buildLayout() {
 
   client = new QWidget(this);
   client->setObjectName(QStringLiteral("client"));
-  client->setFixedSize(units::TwipsToPixels(kClientWidth, dpiX),
-                       units::TwipsToPixels(kClientHeight, dpiY));
+  client->setFixedSize(layout::TwipsSize(this, kClientWidth, kClientHeight));
 
   // The picture keeps its own 242 x 100 pixels at every density, as a picture box sized to its
   // picture does, so that no part of the lettering is cut off.
@@ -127,8 +122,9 @@ void frmHiScores::buildLayout() {
   Bird1->setObjectName(QStringLiteral("Bird1"));
   const QPixmap bird = QPixmap::fromImage(art::HiScoresBird());
   Bird1->setPixmap(bird);
-  Bird1->setGeometry(units::TwipsToPixels(kBirdLeft, dpiX), units::TwipsToPixels(kBirdTop, dpiY),
-                     bird.width(), bird.height());
+  Bird1->setGeometry(
+      QRect(QPoint(layout::TwipsToPixelsX(this, kBirdLeft), layout::TwipsToPixelsY(this, kBirdTop)),
+            bird.size()));
 
   const auto makeLabel = [&](const QString& name, int left, int top, int width) {
     auto* label = new QLabel(client);

@@ -37,33 +37,28 @@ constexpr int kDesignedIntervalMs = 1;
 constexpr int kGlyphSize = 16;
 
 struct ButtonDesign {
-  const char* tag;  // nullptr for a gap
+  ToolbarButton button;
   const char* toolTip;
   bool checkable;  // a click presses it (Play, Pause, Stop)
 };
 
-// Toolbar positions 1 to 14, the gaps included.
-constexpr std::array<ButtonDesign, 14> kButtons{{
-    {"Play", "Play", true},
-    {"Pause", "Pause", true},
-    {"Stop", "Stop", true},
-    {nullptr, nullptr, false},
-    {nullptr, nullptr, false},
-    {"Minus", "Decrease Speed", false},
-    {"Plus", "Increase Speed", false},
-    {nullptr, nullptr, false},
-    {nullptr, nullptr, false},
-    {"Sound", "Sound On/Off", false},
-    {nullptr, nullptr, false},
-    {nullptr, nullptr, false},
-    {"About", "Info", false},
-    {"Exit", "Exit", false},
+// The buttons that have a tag, in the toolbar's order.
+constexpr std::array<ButtonDesign, 8> kButtons{{
+    {frmBirds_MainLayout::kPlayButton, "Play", true},
+    {frmBirds_MainLayout::kPauseButton, "Pause", true},
+    {frmBirds_MainLayout::kStopButton, "Stop", true},
+    {frmBirds_MainLayout::kMinusButton, "Decrease Speed", false},
+    {frmBirds_MainLayout::kPlusButton, "Increase Speed", false},
+    {frmBirds_MainLayout::kSoundButton, "Sound On/Off", false},
+    {frmBirds_MainLayout::kAboutButton, "Info", false},
+    {frmBirds_MainLayout::kExitButton, "Exit", false},
 }};
-// Play, Pause and Stop, at the first three positions, are one group.
-constexpr size_t kPlayGroupSize = 3;
-constexpr size_t kStopButtonIndex = 2;
+
+constexpr std::size_t IndexOf(ToolbarButton button) {
+  return static_cast<std::size_t>(button.number - 1);
+}
 // A plain push button whose pressed state only the program sets, to show the sound switch.
-constexpr size_t kSoundButtonIndex = 9;
+constexpr std::size_t kSoundButtonIndex = IndexOf(frmBirds_MainLayout::kSoundButton);
 
 // One glyph of the image list, the mask colour see-through; a position without a glyph gets a
 // blank one, so that every button keeps the same size.
@@ -194,21 +189,22 @@ void frmBirds_MainLayout::buildToolbar() {
   addToolBar(Qt::TopToolBarArea, Toolbar);
   playGroup = new QActionGroup(this);
   playGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-  for (size_t i = 0; i < kButtons.size(); ++i) {
-    const ButtonDesign& design = kButtons[i];
+  for (size_t i = 0; i < Buttons.size(); ++i) {
     QAction* button = Toolbar->addAction(ImageList[i], QString());
     button->setObjectName(QStringLiteral("Button%1").arg(i + 1));
-    if (design.tag) {
-      button->setData(QString::fromLatin1(design.tag));
-      button->setToolTip(QString::fromLatin1(design.toolTip));
-      button->setCheckable(design.checkable);
-      if (i < kPlayGroupSize) playGroup->addAction(button);
-    } else {
-      button->setEnabled(false);
-    }
+    button->setEnabled(false);
     Buttons[i] = button;
   }
-  Buttons[kStopButtonIndex]->setChecked(true);  // no game at the start
+  for (const ButtonDesign& design : kButtons) {
+    QAction* button = Buttons[IndexOf(design.button)];
+    button->setEnabled(true);
+    button->setData(QString::fromLatin1(design.button.tag));
+    button->setToolTip(QString::fromLatin1(design.toolTip));
+    button->setCheckable(design.checkable);
+    // Play, Pause and Stop are one group.
+    if (design.checkable) playGroup->addAction(button);
+  }
+  Buttons[IndexOf(kStopButton)]->setChecked(true);  // no game at the start
   // A click on it runs its command and leaves its look alone: the button, not its command, holds
   // the pressed state, and a tool button whose command cannot be checked only runs the command.
   SoundButton = qobject_cast<QToolButton*>(Toolbar->widgetForAction(Buttons[kSoundButtonIndex]));

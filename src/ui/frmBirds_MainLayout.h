@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <cstddef>
 
 class QAction;
 class QActionGroup;
@@ -19,11 +20,20 @@ class QToolBar;
 class QToolButton;
 class PictureBox;
 
+// A button of the toolbar: its number, counted from 1 with the gaps included, and the tag that
+// the click handler compares.
+struct ToolbarButton {
+  int number;
+  const char* tag;
+};
+// The toolbar's positions, the gaps (blank, disabled, no tag) included.
+inline constexpr std::size_t kToolbarPositions = 14;
+
 // The controls by their designed names, as the layout builds them.
 struct frmBirds_MainControls {
   QToolBar* Toolbar = nullptr;
-  // Toolbar positions 1 to 14 at indexes 0 to 13, the gaps included (blank, disabled, no tag).
-  std::array<QAction*, 14> Buttons{};
+  // Toolbar positions 1 to 14 at indexes 0 to 13.
+  std::array<QAction*, kToolbarPositions> Buttons{};
   QActionGroup* playGroup = nullptr;  // buttons 1 to 3: pressing one releases the other two
   // The Sound button on the toolbar: a plain push button, whose pressed look the program sets.
   QToolButton* SoundButton = nullptr;
@@ -50,7 +60,7 @@ struct frmBirds_MainControls {
   QAction* mnuAbout = nullptr;
 
   // The toolbar's glyphs, one per position: 16 x 16, the mask colour see-through.
-  std::array<QIcon, 14> ImageList{};
+  std::array<QIcon, kToolbarPositions> ImageList{};
 };
 
 class frmBirds_MainLayout : public QMainWindow, private frmBirds_MainControls {
@@ -62,6 +72,15 @@ class frmBirds_MainLayout : public QMainWindow, private frmBirds_MainControls {
   // Pointer codes of the play field.
   static constexpr int kNoDropPointer = 12;
   static constexpr int kCustomPointer = 99;
+  // The toolbar's buttons that have a tag; the others are gaps.
+  static constexpr ToolbarButton kPlayButton{1, "Play"};
+  static constexpr ToolbarButton kPauseButton{2, "Pause"};
+  static constexpr ToolbarButton kStopButton{3, "Stop"};
+  static constexpr ToolbarButton kMinusButton{6, "Minus"};
+  static constexpr ToolbarButton kPlusButton{7, "Plus"};
+  static constexpr ToolbarButton kSoundButton{10, "Sound"};
+  static constexpr ToolbarButton kAboutButton{13, "About"};
+  static constexpr ToolbarButton kExitButton{14, "Exit"};
   // The game timer keeps to its interval as closely as the system allows.
   static constexpr Qt::TimerType kTimerType = Qt::PreciseTimer;
 

@@ -39,6 +39,12 @@ QString frmInfo::ContactMail() {
 QString frmInfo::WebPage() {
   return QStringLiteral(QUELPY_WEB_PAGE);
 }
+QString frmInfo::VersionNumbers() {
+  return QStringLiteral("%1.%2.%3")
+      .arg(QUELPY_VERSION_MAJOR)
+      .arg(QUELPY_VERSION_MINOR)
+      .arg(QUELPY_VERSION_REVISION);
+}
 
 frmInfo::frmInfo(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
   setObjectName(QStringLiteral("frmInfo"));
@@ -109,10 +115,7 @@ frmInfo::frmInfo(QWidget* parent) : QDialog(parent, layout::kDialogFlags) {
 }
 
 void frmInfo::Form_Load() {
-  lblVersion->setText(QStringLiteral("Version %1.%2.%3")
-                          .arg(QUELPY_VERSION_MAJOR)
-                          .arg(QUELPY_VERSION_MINOR)
-                          .arg(QUELPY_VERSION_REVISION));
+  lblVersion->setText(QStringLiteral("Version ") + VersionNumbers());
   lblEmail->setText(QStringLiteral("Email:") + ContactMail());
   layout::FitCaption(lblEmail);
   layout::FitCaption(lblVersion);

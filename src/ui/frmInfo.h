@@ -26,6 +26,9 @@ class frmInfo : public QDialog {
   // The build's settings shown here.
   static QString ContactMail();
   static QString WebPage();
+  // The version as the build sets it, the major, minor and revision numbers joined by points:
+  // "1.1.0".
+  static QString VersionNumbers();
 
   // Sets the version and mail captions; runs at the first showing.
   void Form_Load();
