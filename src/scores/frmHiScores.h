@@ -21,10 +21,30 @@ class QPushButton;
 struct ScoresFileError;
 class ScoresFileLock;
 
-class frmHiScores : public QDialog {
+// The window's controls by their designed names: created the first time they are needed, by
+// displayScores or by showing the window; until then all null.
+struct frmHiScoresControls {
+  // --- Controls: created the first time they are needed, by displayScores or by showing the
+  // window; until then all null ---
+  QMenuBar* menuBar = nullptr;
+  QMenu* mnuScores = nullptr;
+  QAction* mnuReset = nullptr;
+  QAction* sep = nullptr;
+  QAction* mnuExit = nullptr;
+  QWidget* client = nullptr;  // the client area below the menu bar, holding the controls
+  QLabel* Bird1 = nullptr;
+  std::array<QLabel*, kShownSlots> lblName{};
+  std::array<QLabel*, kShownSlots> lblScore{};
+  QPushButton* cmdClose = nullptr;
+};
+
+class frmHiScores : public QDialog, private frmHiScoresControls {
   Q_OBJECT
  public:
   explicit frmHiScores(QWidget* parent = nullptr);
+
+  // Every control, for reading and for wiring to events; they are the window's own.
+  const frmHiScoresControls& controls() const { return *this; }
 
   // --- The table and its file ---
   // Reads scores.dat, checks it and resets the table when it is invalid or new.
@@ -39,19 +59,6 @@ class frmHiScores : public QDialog {
   void displayScores();
 
   ScoreTable scoreTable;
-
-  // --- Controls: created the first time they are needed, by displayScores or by showing the
-  // window; until then all null ---
-  QMenuBar* menuBar = nullptr;
-  QMenu* mnuScores = nullptr;
-  QAction* mnuReset = nullptr;
-  QAction* sep = nullptr;
-  QAction* mnuExit = nullptr;
-  QWidget* client = nullptr;  // the client area below the menu bar, holding the controls
-  QLabel* Bird1 = nullptr;
-  std::array<QLabel*, kShownSlots> lblName{};
-  std::array<QLabel*, kShownSlots> lblScore{};
-  QPushButton* cmdClose = nullptr;
 
  public slots:
   // Resets slots 0 to 9 to "No One" with 0, saving and showing the table after each slot.

@@ -8,15 +8,21 @@
 class QLabel;
 class QPushButton;
 
-class frmExit : public QDialog {
-  Q_OBJECT
- public:
-  explicit frmExit(QWidget* parent = nullptr);
-
+// The window's controls by their designed names.
+struct frmExitControls {
   QLabel* Bird1 = nullptr;
   QLabel* lblSure = nullptr;
   QPushButton* cmdExit = nullptr;
   QPushButton* cmdStay = nullptr;
+};
+
+class frmExit : public QDialog, private frmExitControls {
+  Q_OBJECT
+ public:
+  explicit frmExit(QWidget* parent = nullptr);
+
+  // Every control, for reading and for wiring to events; they are the window's own.
+  const frmExitControls& controls() const { return *this; }
 
  public slots:
   void cmdExit_Click();

@@ -10,14 +10,20 @@
 class QLabel;
 class QPushButton;
 
-class frmGameOver : public QDialog {
+// The window's controls by their designed names.
+struct frmGameOverControls {
+  QLabel* Bird1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* cmdClose = nullptr;
+};
+
+class frmGameOver : public QDialog, private frmGameOverControls {
   Q_OBJECT
  public:
   explicit frmGameOver(QWidget* parent = nullptr);
 
-  QLabel* Bird1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QPushButton* cmdClose = nullptr;
+  // Every control, for reading and for wiring to events; they are the window's own.
+  const frmGameOverControls& controls() const { return *this; }
 
   // Where Close reads the score it offers, at the moment it is pressed.
   void SetScoreReader(std::function<int32_t()> reader);

@@ -8,11 +8,8 @@
 class QLabel;
 class QPushButton;
 
-class frmInfo : public QDialog {
-  Q_OBJECT
- public:
-  explicit frmInfo(QWidget* parent = nullptr);
-
+// The window's controls by their designed names.
+struct frmInfoControls {
   QLabel* picLogo = nullptr;
   QLabel* lblTitle = nullptr;
   QLabel* lblMission = nullptr;
@@ -22,6 +19,15 @@ class frmInfo : public QDialog {
   QPushButton* cmdClose = nullptr;
   QLabel* lblVersion = nullptr;
   QLabel* lblHurt = nullptr;
+};
+
+class frmInfo : public QDialog, private frmInfoControls {
+  Q_OBJECT
+ public:
+  explicit frmInfo(QWidget* parent = nullptr);
+
+  // Every control, for reading and for wiring to events; they are the window's own.
+  const frmInfoControls& controls() const { return *this; }
 
   // The build's settings shown here.
   static QString ContactMail();

@@ -434,7 +434,7 @@ TEST_F(BadInputTest, ScoresThatCannotBeWrittenAreReportedAndKeptForTheSession) {
   EXPECT_TRUE(saveFailure.contains(QStringLiteral("Error Number: ")));
   EXPECT_EQ(HiScoresForm().scoreTable[0], (ScoreEntry{"Tester", reached}))
       << "the score stays in the table for the rest of the session";
-  EXPECT_EQ(HiScoresForm().lblName[0]->text(), QStringLiteral("1.Tester"));
+  EXPECT_EQ(HiScoresForm().controls().lblName[0]->text(), QStringLiteral("1.Tester"));
   EXPECT_TRUE(QFileInfo(PathOf(QStringLiteral("scores.dat"))).isDir());
 }
 
@@ -494,7 +494,7 @@ TEST_P(EnteredName, IsShownAsPlainTextAndComesBackFromTheFile) {
   dialogs.name = c.typed;
   const int32_t reached = PlayRound();
   ExpectSaved(c.stored, reached);
-  QLabel* label = HiScoresForm().lblName[0];
+  QLabel* label = HiScoresForm().controls().lblName[0];
   EXPECT_EQ(label->textFormat(), Qt::PlainText) << "a name is never read as markup";
   EXPECT_EQ(label->text(), QStringLiteral("1.") + c.shown);
 
@@ -504,7 +504,7 @@ TEST_P(EnteredName, IsShownAsPlainTextAndComesBackFromTheFile) {
   StartUp();
   EXPECT_EQ(HiScoresForm().scoreTable[0], (ScoreEntry{c.stored, reached}));
   form->mnuHiScores_Click();
-  EXPECT_EQ(HiScoresForm().lblName[0]->text(), QStringLiteral("1.") + c.shown);
+  EXPECT_EQ(HiScoresForm().controls().lblName[0]->text(), QStringLiteral("1.") + c.shown);
   EXPECT_TRUE(messages.all().empty());
 }
 

@@ -343,7 +343,7 @@ TEST_F(GameTest, CloseRequestIsRefusedAfterTheExitWindow) {
     const int32_t before = modGame::tickCount;
     form->tmrGame_Timer();
     EXPECT_EQ(modGame::tickCount, before + 1);
-    exitWindow->cmdStay->click();
+    exitWindow->controls().cmdStay->click();
   });
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(sawExit);

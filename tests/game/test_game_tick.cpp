@@ -273,14 +273,14 @@ TEST_F(GameTest, TenLiveBirdsEndTheGameInsideTheTick) {
           return;
         }
         sawHiScores = true;
-        EXPECT_EQ(hiScores->lblName[0]->text(), QStringLiteral("1.Ann"));
-        EXPECT_EQ(hiScores->lblScore[0]->text(), QStringLiteral("1250"));
-        hiScores->cmdClose->click();
+        EXPECT_EQ(hiScores->controls().lblName[0]->text(), QStringLiteral("1.Ann"));
+        EXPECT_EQ(hiScores->controls().lblScore[0]->text(), QStringLiteral("1250"));
+        hiScores->controls().cmdClose->click();
       });
       nameBox->setTextValue(QStringLiteral("Ann"));
       nameBox->accept();
     });
-    gameOver->cmdClose->click();
+    gameOver->controls().cmdClose->click();
   });
   form->tmrGame_Timer();
   form->tmrGame.stop();

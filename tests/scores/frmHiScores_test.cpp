@@ -123,13 +123,13 @@ class NoModal {
 
 QStringList names(const frmHiScores& form) {
   QStringList out;
-  for (QLabel* l : form.lblName) out << l->text();
+  for (QLabel* l : form.controls().lblName) out << l->text();
   return out;
 }
 
 QStringList scores(const frmHiScores& form) {
   QStringList out;
-  for (QLabel* l : form.lblScore) out << l->text();
+  for (QLabel* l : form.controls().lblScore) out << l->text();
   return out;
 }
 
@@ -184,9 +184,9 @@ TEST_F(HiScoresTest, ValidFileShowsItsNamesThroughTheCodePage) {
   form.LoadScores();
   form.displayScores();
   // 0xE9 and 0xED count 233 and 237 in the checksum and show as é and í.
-  EXPECT_EQ(form.lblName[2]->text(), QStringLiteral("3.Jos\u00E9 Mar\u00EDa"));
-  EXPECT_EQ(form.lblScore[0]->text(), QStringLiteral("900"));
-  EXPECT_EQ(form.lblName[9]->text(), QStringLiteral("10.Jo"));
+  EXPECT_EQ(form.controls().lblName[2]->text(), QStringLiteral("3.Jos\u00E9 Mar\u00EDa"));
+  EXPECT_EQ(form.controls().lblScore[0]->text(), QStringLiteral("900"));
+  EXPECT_EQ(form.controls().lblName[9]->text(), QStringLiteral("10.Jo"));
 }
 
 TEST_F(HiScoresTest, ChangedNameOrScoreByteResetsThenTellsThePlayer) {
@@ -501,7 +501,7 @@ TEST_F(HiScoresTest, ResetSavesAndShowsAfterEverySlot) {
   std::vector<QStringList> labelsAtSave;
   toolkit::SetMsgBoxHook(
       [&](const QString&, int, const QString&) { labelsAtSave.push_back(names(form)); });
-  form.mnuReset->trigger();
+  form.controls().mnuReset->trigger();
   toolkit::SetMsgBoxHook({});
   ASSERT_EQ(labelsAtSave.size(), 10u);
   for (std::size_t k = 0; k < 10; ++k) {
@@ -603,8 +603,8 @@ TEST_F(HiScoresTest, NewScoreAsksTheNameSortsAndSaves) {
     expected.erase(expected.begin() + 10);
     expectTable(form.scoreTable, expected);
     form.displayScores();
-    EXPECT_EQ(form.lblName[0]->text(), c.shown);
-    EXPECT_EQ(form.lblScore[0]->text(), QStringLiteral("50"));
+    EXPECT_EQ(form.controls().lblName[0]->text(), c.shown);
+    EXPECT_EQ(form.controls().lblScore[0]->text(), QStringLiteral("50"));
     // Saved: the file reads back the same, without a message.
     EXPECT_TRUE(boxes.all().empty());
     frmHiScores again;
@@ -864,26 +864,27 @@ TEST_F(HiScoresTest, WindowIsLaidOutInTwipsAtTheScreensDensity) {
   };
   const int dx = form.logicalDpiX();
   const int dy = form.logicalDpiY();
-  EXPECT_EQ(form.client->size(), QSize(px(4308, dx), px(5976, dy)));
-  EXPECT_GE(form.client->y(), form.menuBar->height()) << "the client area is below the menu";
-  EXPECT_EQ(form.lblName[9]->geometry(),
+  EXPECT_EQ(form.controls().client->size(), QSize(px(4308, dx), px(5976, dy)));
+  EXPECT_GE(form.controls().client->y(), form.controls().menuBar->height())
+      << "the client area is below the menu";
+  EXPECT_EQ(form.controls().lblName[9]->geometry(),
             QRect(px(360, dx), px(5040, dy), px(2292, dx), px(252, dy)));
-  EXPECT_EQ(form.lblScore[0]->geometry(),
+  EXPECT_EQ(form.controls().lblScore[0]->geometry(),
             QRect(px(2880, dx), px(1800, dy), px(972, dx), px(252, dy)));
-  EXPECT_EQ(form.cmdClose->geometry(),
+  EXPECT_EQ(form.controls().cmdClose->geometry(),
             QRect(px(1320, dx), px(5520, dy), px(1692, dx), px(372, dy)));
-  EXPECT_EQ(form.Bird1->pos(), QPoint(px(360, dx), px(120, dy)));
-  EXPECT_EQ(form.Bird1->pixmap().size(), QSize(242, 100));
+  EXPECT_EQ(form.controls().Bird1->pos(), QPoint(px(360, dx), px(120, dy)));
+  EXPECT_EQ(form.controls().Bird1->pixmap().size(), QSize(242, 100));
   for (std::size_t i = 0; i < kShownSlots; ++i) {
-    EXPECT_EQ(form.lblName[i]->textFormat(), Qt::PlainText);
-    EXPECT_EQ(form.lblScore[i]->textFormat(), Qt::PlainText);
-    EXPECT_EQ(form.lblName[i]->frameShape(), QFrame::Box);
+    EXPECT_EQ(form.controls().lblName[i]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form.controls().lblScore[i]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(form.controls().lblName[i]->frameShape(), QFrame::Box);
   }
-  EXPECT_EQ(form.cmdClose->text(), QStringLiteral("Close"));
-  EXPECT_TRUE(form.cmdClose->isDefault());
+  EXPECT_EQ(form.controls().cmdClose->text(), QStringLiteral("Close"));
+  EXPECT_TRUE(form.controls().cmdClose->isDefault());
 
-  EXPECT_EQ(form.mnuScores->title(), QStringLiteral("&Scores"));
-  const QList<QAction*> items = form.mnuScores->actions();
+  EXPECT_EQ(form.controls().mnuScores->title(), QStringLiteral("&Scores"));
+  const QList<QAction*> items = form.controls().mnuScores->actions();
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0]->text(), QStringLiteral("&Reset"));
   EXPECT_TRUE(items[1]->isSeparator());
@@ -906,9 +907,9 @@ TEST_F(HiScoresTest, ControlsAreMadeAtTheirFirstNeedAndShowTheTableAtOnce) {
       {"a modal showing",
        [](frmHiScores& form) {
          WhenModal([&form](QWidget*) {
-           ASSERT_NE(form.lblName[0], nullptr);
-           EXPECT_EQ(form.lblName[0]->text(), QStringLiteral("1.Ann Archer"));
-           form.cmdClose->click();
+           ASSERT_NE(form.controls().lblName[0], nullptr);
+           EXPECT_EQ(form.controls().lblName[0]->text(), QStringLiteral("1.Ann Archer"));
+           form.controls().cmdClose->click();
          });
          form.exec();
        }},
@@ -918,12 +919,12 @@ TEST_F(HiScoresTest, ControlsAreMadeAtTheirFirstNeedAndShowTheTableAtOnce) {
     writeFile(scoresPath(), validFileOf(sampleRows()));
     frmHiScores form;
     form.LoadScores();
-    EXPECT_EQ(form.lblName[0], nullptr) << "a valid file needs no label";
-    EXPECT_EQ(form.cmdClose, nullptr);
+    EXPECT_EQ(form.controls().lblName[0], nullptr) << "a valid file needs no label";
+    EXPECT_EQ(form.controls().cmdClose, nullptr);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("High Scores"));
     EXPECT_FALSE(form.windowIcon().isNull());
     way.need(form);
-    ASSERT_NE(form.lblName[9], nullptr);
+    ASSERT_NE(form.controls().lblName[9], nullptr);
     EXPECT_EQ(names(form)[0], QStringLiteral("1.Ann Archer"));
     EXPECT_EQ(scores(form)[0], QStringLiteral("900"));
     EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1) << "made once";
@@ -935,18 +936,19 @@ TEST_F(HiScoresTest, ControlsAreMadeAtTheirFirstNeedAndShowTheTableAtOnce) {
 TEST_F(HiScoresTest, DisplayScoresFillsTheTwentyLabels) {
   frmHiScores form;
   form.displayScores();
-  EXPECT_EQ(form.lblName[9]->text(), QStringLiteral("10.")) << "Form_Load shows the empty table";
+  EXPECT_EQ(form.controls().lblName[9]->text(), QStringLiteral("10."))
+      << "Form_Load shows the empty table";
   std::vector<Row> rows = sampleRows();
   rows[3] = {"<i>&amp;</i>", -2147483647 - 1};
   rows[10] = {"Never shown", 99999};
   setTable(form, rows);
   form.displayScores();
-  EXPECT_EQ(form.lblName[0]->text(), QStringLiteral("1.Ann Archer"));
-  EXPECT_EQ(form.lblName[3]->text(), QStringLiteral("4.<i>&amp;</i>"));
-  EXPECT_EQ(form.lblScore[3]->text(), QStringLiteral("-2147483648"));
-  EXPECT_EQ(form.lblScore[1]->text(), QStringLiteral("750"));
-  EXPECT_EQ(form.lblName[9]->text(), QStringLiteral("10.Jo"));
-  EXPECT_EQ(form.lblScore[9]->text(), QStringLiteral("10"));
+  EXPECT_EQ(form.controls().lblName[0]->text(), QStringLiteral("1.Ann Archer"));
+  EXPECT_EQ(form.controls().lblName[3]->text(), QStringLiteral("4.<i>&amp;</i>"));
+  EXPECT_EQ(form.controls().lblScore[3]->text(), QStringLiteral("-2147483648"));
+  EXPECT_EQ(form.controls().lblScore[1]->text(), QStringLiteral("750"));
+  EXPECT_EQ(form.controls().lblName[9]->text(), QStringLiteral("10.Jo"));
+  EXPECT_EQ(form.controls().lblScore[9]->text(), QStringLiteral("10"));
   for (QLabel* l : form.findChildren<QLabel*>()) {
     EXPECT_FALSE(l->text().contains(QStringLiteral("Never shown")));
   }
@@ -956,20 +958,21 @@ TEST_F(HiScoresTest, ShowingOrFocusingTheWindowRefreshesIt) {
   frmHiScores form;
   setTable(form, sampleRows());
   form.show();
-  EXPECT_EQ(form.lblName[0]->text(), QStringLiteral("1.Ann Archer"));
+  EXPECT_EQ(form.controls().lblName[0]->text(), QStringLiteral("1.Ann Archer"));
   form.scoreTable[0].entryName = "Changed";
   QEvent activate(QEvent::WindowActivate);
   QCoreApplication::sendEvent(&form, &activate);
-  EXPECT_EQ(form.lblName[0]->text(), QStringLiteral("1.Changed"));
+  EXPECT_EQ(form.controls().lblName[0]->text(), QStringLiteral("1.Changed"));
 }
 
 TEST_F(HiScoresTest, CloseEnterEscapeAndExitHideTheModalWindow) {
   frmHiScores form;
   const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> ways = {
-      {"Close clicked", [&](QWidget*) { QTest::mouseClick(form.cmdClose, Qt::LeftButton); }},
+      {"Close clicked",
+       [&](QWidget*) { QTest::mouseClick(form.controls().cmdClose, Qt::LeftButton); }},
       {"Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }},
       {"Escape", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
-      {"Exit chosen", [&](QWidget*) { form.mnuExit->trigger(); }},
+      {"Exit chosen", [&](QWidget*) { form.controls().mnuExit->trigger(); }},
       {"close box", [](QWidget* w) { w->close(); }},
   };
   for (const auto& [what, press] : ways) {
@@ -985,9 +988,9 @@ TEST_F(HiScoresTest, CloseEnterEscapeAndExitHideTheModalWindow) {
   }
   // The window is only hidden, and shows again.
   setTable(form, sampleRows());
-  WhenModal([&](QWidget*) { form.cmdClose->click(); });
+  WhenModal([&](QWidget*) { form.controls().cmdClose->click(); });
   form.exec();
-  EXPECT_EQ(form.lblName[0]->text(), QStringLiteral("1.Ann Archer"));
+  EXPECT_EQ(form.controls().lblName[0]->text(), QStringLiteral("1.Ann Archer"));
 }
 
 TEST_F(HiScoresTest, ResetFromTheMenuEmptiesTheTableAtOnce) {
@@ -995,7 +998,7 @@ TEST_F(HiScoresTest, ResetFromTheMenuEmptiesTheTableAtOnce) {
   frmHiScores form;
   form.LoadScores();
   form.displayScores();
-  form.mnuReset->trigger();
+  form.controls().mnuReset->trigger();
   EXPECT_TRUE(boxes.all().empty());
   EXPECT_EQ(names(form), freshNames());
   EXPECT_EQ(scores(form), QStringList(10, QStringLiteral("0")));

@@ -85,33 +85,35 @@ const auto kEscape = [](QWidget* window) { Press(window, Qt::Key_Escape); };
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ModalKeys,
-    ::testing::Values(
-        ModalPath{"infoWindow", [] { InfoForm().exec(); }, {kEscape}},
-        ModalPath{"exitWindowAnsweredNo", [] { ExitForm().exec(); }, {[](QWidget*) {
-                    QTest::mouseClick(ExitForm().cmdStay, Qt::LeftButton);
-                  }}},
-        ModalPath{"highScores",
-                  [] {
-                    HiScoresForm().LoadScores();
-                    HiScoresForm().exec();
-                  },
-                  {kEscape}},
-        ModalPath{"messageBox",
-                  [] { toolkit::MsgBox(QStringLiteral("A message")); },
-                  {[](QWidget* box) { Press(box, Qt::Key_Return); }}},
-        // The game-over window leads to the name box and then the high scores.
-        ModalPath{"gameOverNameBoxAndHighScores",
-                  [] {
-                    HiScoresForm().LoadScores();
-                    GameOverForm().SetScoreReader([] { return int32_t{500}; });
-                    GameOverForm().exec();
-                  },
-                  {[](QWidget*) { QTest::mouseClick(GameOverForm().cmdClose, Qt::LeftButton); },
-                   [](QWidget* box) {
-                     qobject_cast<QInputDialog*>(box)->setTextValue(QStringLiteral("Keys"));
-                     Press(box, Qt::Key_Return);
-                   },
-                   kEscape}}),
+    ::testing::Values(ModalPath{"infoWindow", [] { InfoForm().exec(); }, {kEscape}},
+                      ModalPath{"exitWindowAnsweredNo", [] { ExitForm().exec(); }, {[](QWidget*) {
+                                  QTest::mouseClick(ExitForm().controls().cmdStay, Qt::LeftButton);
+                                }}},
+                      ModalPath{"highScores",
+                                [] {
+                                  HiScoresForm().LoadScores();
+                                  HiScoresForm().exec();
+                                },
+                                {kEscape}},
+                      ModalPath{"messageBox",
+                                [] { toolkit::MsgBox(QStringLiteral("A message")); },
+                                {[](QWidget* box) { Press(box, Qt::Key_Return); }}},
+                      // The game-over window leads to the name box and then the high scores.
+                      ModalPath{
+                          "gameOverNameBoxAndHighScores",
+                          [] {
+                            HiScoresForm().LoadScores();
+                            GameOverForm().SetScoreReader([] { return int32_t{500}; });
+                            GameOverForm().exec();
+                          },
+                          {[](QWidget*) {
+                             QTest::mouseClick(GameOverForm().controls().cmdClose, Qt::LeftButton);
+                           },
+                           [](QWidget* box) {
+                             qobject_cast<QInputDialog*>(box)->setTextValue(QStringLiteral("Keys"));
+                             Press(box, Qt::Key_Return);
+                           },
+                           kEscape}}),
     [](const ::testing::TestParamInfo<ModalPath>& param) { return std::string(param.param.name); });
 
 }  // namespace

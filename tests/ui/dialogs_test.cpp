@@ -152,61 +152,63 @@ TEST_F(DialogTest, WindowsAreMadeOnceAndKeptUntilUnloaded) {
 TEST_F(DialogTest, GameOverLayout) {
   frmGameOver& form = GameOverForm();
   ExpectFixedDialog(form, Twips(&form, 4644, 4224), "Game Over!");
-  ExpectPicture(form.Bird1, QSize(90, 94), 1080, 1128);
-  EXPECT_EQ(form.cmdClose->text(), "Close");
-  EXPECT_FALSE(form.cmdClose->isDefault());
-  EXPECT_FALSE(form.cmdClose->autoDefault());
+  ExpectPicture(form.controls().Bird1, QSize(90, 94), 1080, 1128);
+  EXPECT_EQ(form.controls().cmdClose->text(), "Close");
+  EXPECT_FALSE(form.controls().cmdClose->isDefault());
+  EXPECT_FALSE(form.controls().cmdClose->autoDefault());
   ExpectTidyLayout(form);
   // The wrapped message must fit its box.
-  const QRect needed = QFontMetrics(form.Label2->font())
-                           .boundingRect(form.Label2->contentsRect(),
-                                         Qt::TextWordWrap | Qt::AlignHCenter, form.Label2->text());
-  EXPECT_LE(needed.height(), form.Label2->height());
+  const QRect needed =
+      QFontMetrics(form.controls().Label2->font())
+          .boundingRect(form.controls().Label2->contentsRect(), Qt::TextWordWrap | Qt::AlignHCenter,
+                        form.controls().Label2->text());
+  EXPECT_LE(needed.height(), form.controls().Label2->height());
 }
 
 TEST_F(DialogTest, ExitLayout) {
   frmExit& form = ExitForm();
   ExpectFixedDialog(form, Twips(&form, 4332, 2784), "Exit Game?!");
-  ExpectPicture(form.Bird1, QSize(126, 78), 1512, 936);
-  ExpectTextFits(form.lblSure);
-  EXPECT_EQ(form.cmdExit->text(), "Yes!");
-  EXPECT_EQ(form.cmdStay->text(), "No!");
-  EXPECT_TRUE(form.cmdExit->isDefault());
-  EXPECT_LT(form.cmdExit->x(), form.cmdStay->x()) << "Yes! on the left";
-  EXPECT_EQ(form.cmdExit->y(), form.cmdStay->y());
+  ExpectPicture(form.controls().Bird1, QSize(126, 78), 1512, 936);
+  ExpectTextFits(form.controls().lblSure);
+  EXPECT_EQ(form.controls().cmdExit->text(), "Yes!");
+  EXPECT_EQ(form.controls().cmdStay->text(), "No!");
+  EXPECT_TRUE(form.controls().cmdExit->isDefault());
+  EXPECT_LT(form.controls().cmdExit->x(), form.controls().cmdStay->x()) << "Yes! on the left";
+  EXPECT_EQ(form.controls().cmdExit->y(), form.controls().cmdStay->y());
   // The tab order: the picture, "Yes!", "No!".
-  EXPECT_NE(form.Bird1->focusPolicy() & Qt::TabFocus, 0);
-  EXPECT_EQ(NextTabStop(form.Bird1), form.cmdExit);
-  EXPECT_EQ(NextTabStop(form.cmdExit), form.cmdStay);
-  EXPECT_EQ(NextTabStop(form.cmdStay), form.Bird1);
+  EXPECT_NE(form.controls().Bird1->focusPolicy() & Qt::TabFocus, 0);
+  EXPECT_EQ(NextTabStop(form.controls().Bird1), form.controls().cmdExit);
+  EXPECT_EQ(NextTabStop(form.controls().cmdExit), form.controls().cmdStay);
+  EXPECT_EQ(NextTabStop(form.controls().cmdStay), form.controls().Bird1);
   ExpectTidyLayout(form);
 }
 
 TEST_F(DialogTest, InfoLayoutAndCaptions) {
   frmInfo& form = InfoForm();
   ExpectFixedDialog(form, Twips(&form, 5436, 5916), "About The Quelpy Bird Game!");
-  ExpectPicture(form.picLogo, QSize(280, 143), 3360, 1716);
-  EXPECT_EQ(form.cmdClose->text(), "Close");
-  EXPECT_TRUE(form.cmdClose->isDefault());
+  ExpectPicture(form.controls().picLogo, QSize(280, 143), 3360, 1716);
+  EXPECT_EQ(form.controls().cmdClose->text(), "Close");
+  EXPECT_TRUE(form.controls().cmdClose->isDefault());
   // Both links show the pointing hand.
-  EXPECT_EQ(form.picLogo->cursor().shape(), Qt::BitmapCursor);
-  EXPECT_EQ(form.lblEmail->cursor().shape(), Qt::BitmapCursor);
-  EXPECT_EQ(form.lblEmail->cursor().pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(form.controls().picLogo->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(form.controls().lblEmail->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(form.controls().lblEmail->cursor().pixmap().size(), QSize(32, 32));
 
   // The version and the address are filled in when the window is first shown.
-  EXPECT_EQ(form.lblVersion->text(), "Ver:");
-  EXPECT_EQ(form.lblEmail->text(), "Email:");
+  EXPECT_EQ(form.controls().lblVersion->text(), "Ver:");
+  EXPECT_EQ(form.controls().lblEmail->text(), "Email:");
   form.show();
-  EXPECT_EQ(form.lblVersion->text(), "Version 1.1.0");
-  EXPECT_EQ(form.lblEmail->text(), "Email:" + QStringLiteral(QUELPY_CONTACT_MAIL));
-  EXPECT_FALSE(form.lblEmail->text().startsWith("Email: "));
+  EXPECT_EQ(form.controls().lblVersion->text(), "Version 1.1.0");
+  EXPECT_EQ(form.controls().lblEmail->text(), "Email:" + QStringLiteral(QUELPY_CONTACT_MAIL));
+  EXPECT_FALSE(form.controls().lblEmail->text().startsWith("Email: "));
   form.hide();
   form.show();
-  EXPECT_EQ(form.lblVersion->text(), "Version 1.1.0") << "every showing looks the same";
+  EXPECT_EQ(form.controls().lblVersion->text(), "Version 1.1.0") << "every showing looks the same";
   form.hide();
 
   for (QLabel* label :
-       {form.lblTitle, form.lblCode, form.lblDesign, form.lblEmail, form.lblVersion, form.lblHurt})
+       {form.controls().lblTitle, form.controls().lblCode, form.controls().lblDesign,
+        form.controls().lblEmail, form.controls().lblVersion, form.controls().lblHurt})
     ExpectTextFits(label);
   ExpectTidyLayout(form);
 }
@@ -229,43 +231,45 @@ TEST_F(DialogTest, CaptionsHaveTheirDesignedTextsAndFonts) {
   const QColor darkRed(128, 0, 0);
   const CaptionCase cases[] = {
       {.name = "Label2",
-       .label = [] { return GameOverForm().Label2; },
+       .label = [] { return GameOverForm().controls().Label2; },
        .text = "You were too slow, and the Quelpy Birds have conquered the world!\r\n",
        .pointSize = 13.8,
        .bold = true,
        .wordWrap = true,
        .alignment = Qt::AlignHCenter},
       {.name = "lblSure",
-       .label = [] { return ExitForm().lblSure; },
+       .label = [] { return ExitForm().controls().lblSure; },
        .text = "Are you quite sure?",
        .pointSize = 13.8,
        .bold = true,
        .alignment = Qt::AlignHCenter},
       {.name = "lblTitle",
-       .label = [] { return InfoForm().lblTitle; },
+       .label = [] { return InfoForm().controls().lblTitle; },
        .text = "The Quelpy Bird Game!",
        .pointSize = 12.0,
        .bold = true},
       {.name = "lblMission",
-       .label = [] { return InfoForm().lblMission; },
+       .label = [] { return InfoForm().controls().lblMission; },
        .text = "Your Mission: Destroy as many Quelpy Birds as you can. Those birds are Evil! They "
                "steal babies!",
        .pointSize = 9.6,
        .wordWrap = true,
        .colour = darkRed},
-      {.name = "lblCode", .label = [] { return InfoForm().lblCode; }, .pointSize = 9.6},
-      {.name = "lblDesign", .label = [] { return InfoForm().lblDesign; }, .pointSize = 9.6},
+      {.name = "lblCode", .label = [] { return InfoForm().controls().lblCode; }, .pointSize = 9.6},
+      {.name = "lblDesign",
+       .label = [] { return InfoForm().controls().lblDesign; },
+       .pointSize = 9.6},
       {.name = "lblEmail",
-       .label = [] { return InfoForm().lblEmail; },
+       .label = [] { return InfoForm().controls().lblEmail; },
        .pointSize = 9.6,
        .underline = true,
        .colour = QColor(Qt::black)},
       {.name = "lblHurt",
-       .label = [] { return InfoForm().lblHurt; },
+       .label = [] { return InfoForm().controls().lblHurt; },
        .text = "No birds were hurt during the creation of this game",
        .colour = darkRed},
       {.name = "lblVersion",
-       .label = [] { return InfoForm().lblVersion; },
+       .label = [] { return InfoForm().controls().lblVersion; },
        .alignment = Qt::AlignLeft,
        .colour = QColor(128, 128, 128)},
   };
@@ -307,7 +311,7 @@ TEST_F(DialogTest, GameOverEscapeDoesNothingAndEnterWaitsForTheFocus) {
   bool upAfterEnter = false;
   bool startsAtPicture = false;
   WhenModal([&](QWidget* window) {
-    startsAtPicture = window->focusWidget() == form.Bird1;
+    startsAtPicture = window->focusWidget() == form.controls().Bird1;
     PressKey(window, Qt::Key_Escape);
     upAfterEscape = window->isVisible();
     PressKey(window, Qt::Key_Return);
@@ -361,7 +365,7 @@ void DriveClosePath(frmGameOver& form, ClosePath& seen, const QString& name,
       }
       onHiScores(window);
     });
-    press(form.cmdClose);
+    press(form.controls().cmdClose);
   });
   form.exec();
 }
@@ -388,8 +392,8 @@ TEST_F(DialogTest, GameOverCloseOffersTheScoreAsItWasWhenPressed) {
   EXPECT_EQ(best.entryName, "Tester");
   EXPECT_EQ(best.entryScore, 4321);
   // What the window showed was written into its labels before it opened.
-  EXPECT_EQ(HiScoresForm().lblName[0]->text(), "1.Tester");
-  EXPECT_EQ(HiScoresForm().lblScore[0]->text(), "4321");
+  EXPECT_EQ(HiScoresForm().controls().lblName[0]->text(), "1.Tester");
+  EXPECT_EQ(HiScoresForm().controls().lblScore[0]->text(), "4321");
 }
 
 TEST_F(DialogTest, GameOverCloseWithALowScoreStillShowsTheTable) {
@@ -415,7 +419,7 @@ TEST_F(DialogTest, ExitEscapeAndCloseBoxAndNoKeepTheProgramRunning) {
   const std::function<void(QWidget*)> ways[] = {
       [](QWidget* window) { PressKey(window, Qt::Key_Escape); },
       [](QWidget* window) { window->close(); },
-      [](QWidget*) { QTest::mouseClick(ExitForm().cmdStay, Qt::LeftButton); },
+      [](QWidget*) { QTest::mouseClick(ExitForm().controls().cmdStay, Qt::LeftButton); },
   };
   for (size_t i = 0; i < std::size(ways); ++i) {
     SCOPED_TRACE(i);
@@ -443,7 +447,7 @@ TEST_F(DialogTest, ExitEnterEndsTheProgramWithoutClosingTheMainWindow) {
     // The offscreen platform leaves the main window active; a player's desktop activates the box.
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window)) return;
-    focusOnPicture = window->focusWidget() == ExitForm().Bird1;
+    focusOnPicture = window->focusWidget() == ExitForm().controls().Bird1;
     PressKey(window, Qt::Key_Return);
   });
   // If "Yes!" failed to end the event loops, the guard ends them with another code.
@@ -483,11 +487,11 @@ TEST_F(DialogTest, InfoLinksGoToTheDesktopEveryTimeAndTheWindowStays) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
-  QTest::mouseClick(form.picLogo, Qt::LeftButton);
-  QTest::mouseClick(form.lblEmail, Qt::LeftButton);
-  QTest::mouseClick(form.lblEmail, Qt::LeftButton);
-  QTest::mouseClick(form.lblEmail, Qt::RightButton);  // only a left click is a click
-  QTest::mouseClick(form.lblTitle, Qt::LeftButton);   // no link
+  QTest::mouseClick(form.controls().picLogo, Qt::LeftButton);
+  QTest::mouseClick(form.controls().lblEmail, Qt::LeftButton);
+  QTest::mouseClick(form.controls().lblEmail, Qt::LeftButton);
+  QTest::mouseClick(form.controls().lblEmail, Qt::RightButton);  // only a left click is a click
+  QTest::mouseClick(form.controls().lblTitle, Qt::LeftButton);   // no link
 
   ASSERT_EQ(catcher.opened.size(), 3);
   EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral(QUELPY_WEB_PAGE)));
@@ -516,7 +520,7 @@ TEST_F(DialogTest, InfoEnterEscapeAndCloseBoxEachEndTheShowing) {
     form.exec();
     EXPECT_TRUE(reached);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.lblVersion->text(), "Version 1.1.0");
+    EXPECT_EQ(form.controls().lblVersion->text(), "Version 1.1.0");
   }
 }
 
