@@ -58,6 +58,9 @@ bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
 }
 
 bool frmBirds_Main::LoadWindow() {
+  // A fresh game holds nothing yet: it is made first, so that a start-up that ends here leaves one
+  // that shows nothing was loaded.
+  mGame = std::make_unique<modGame>(*this);
   // The sound device belongs to the process, not to a window: no native handle is needed (asking
   // for one would force a native window).
   if (!InitDSound(0)) return false;
@@ -79,14 +82,14 @@ bool frmBirds_Main::LoadWindow() {
   SetOuterSizeTwips(picScreen->width() * TwipsPerPixelX() + kExtraWidthTwips,
                     picScreen->height() * TwipsPerPixelY() + kExtraHeightTwips);
 
-  modGame::timerInterval = modGame::kStartInterval;
+  mGame->timerInterval = modGame::kStartInterval;
   tmrGame.setTimerType(kTimerType);
-  tmrGame.setInterval(modGame::timerInterval);
+  tmrGame.setInterval(mGame->timerInterval);
   return true;
 }
 
 void frmBirds_Main::LoadGame(std::optional<uint32_t> seed) {
-  modGame::InitGame(*this, seed);
+  mGame->InitGame(seed);
   // After the game's pictures, so that their failures and a damaged score file are reported in
   // the order start-up meets them.
   HiScoresForm().LoadScores();
@@ -98,14 +101,15 @@ void frmBirds_Main::Form_Terminate() {
   tmrGame.stop();
   // Only a sound table that was made is released.
   if (mSoundStarted) ReleaseAllSounds();
-  modGame::UnloadGame();
+  // The game's objects go while the drawing layer and the field they draw on still exist.
+  mGame.reset();
 }
 
 void frmBirds_Main::tmrGame_Timer() {
   // A tick that arrives while one runs (from a window opened inside it) is dropped, not queued.
   if (mTickBusy) return;
   mTickBusy = true;
-  modGame::GameTick();
+  mGame->GameTick();
   mTickBusy = false;
 }
 
@@ -114,46 +118,46 @@ void frmBirds_Main::picScreen_MouseDown(Qt::MouseButton /*button*/, Qt::Keyboard
   // Halves go to the even neighbour, as every position of the game does; any button shoots.
   const auto y = static_cast<int16_t>(std::nearbyint(Y));
   const auto x = static_cast<int16_t>(std::nearbyint(X));
-  modGame::Shoot(x, y);
+  mGame->Shoot(x, y);
 }
 
 void frmBirds_Main::Toolbar_ButtonClick(QAction* button) {
   if (button == nullptr) return;
   const QString tag = button->data().toString();
   if (tag == QLatin1String("Play"))
-    modGame::GoGame();
+    mGame->GoGame();
   else if (tag == QLatin1String("Pause"))
-    modGame::PauseGame();
+    mGame->PauseGame();
   else if (tag == QLatin1String("Stop"))
-    modGame::StopGame();
+    mGame->StopGame();
   else if (tag == QLatin1String("Sound"))
-    modGame::ToggleSound();
+    mGame->ToggleSound();
   else if (tag == QLatin1String("Exit"))
     mnuExit_Click();
   else if (tag == QLatin1String("About"))
     mnuAbout_Click();
   else if (tag == QLatin1String("Plus"))
-    modGame::SpeedUp();
+    mGame->SpeedUp();
   else if (tag == QLatin1String("Minus"))
-    modGame::SlowDown();
+    mGame->SlowDown();
 }
 
 void frmBirds_Main::mnuGo_Click() {
-  modGame::GoGame();
+  mGame->GoGame();
 }
 
 void frmBirds_Main::mnuPause_Click() {
-  modGame::PauseGame();
+  mGame->PauseGame();
 }
 
 void frmBirds_Main::mnuStop_Click() {
-  modGame::StopGame();
+  mGame->StopGame();
 }
 
 // The command windows are opened outside a tick, so ticks go on behind them; the game they
 // paused stays paused until Go.
 void frmBirds_Main::mnuHiScores_Click() {
-  modGame::PauseGame();
+  mGame->PauseGame();
   HiScoresForm().exec();
 }
 
@@ -163,19 +167,19 @@ void frmBirds_Main::mnuExit_Click() {
 }
 
 void frmBirds_Main::mnuIncreseSpeed_Click() {
-  modGame::SpeedUp();
+  mGame->SpeedUp();
 }
 
 void frmBirds_Main::mnuDecreaseSpeed_Click() {
-  modGame::SlowDown();
+  mGame->SlowDown();
 }
 
 void frmBirds_Main::mnuSound_Click() {
-  modGame::ToggleSound();
+  mGame->ToggleSound();
 }
 
 void frmBirds_Main::mnuAbout_Click() {
-  modGame::PauseGame();
+  mGame->PauseGame();
   InfoForm().exec();
 }
 

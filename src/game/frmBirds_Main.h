@@ -4,9 +4,12 @@
 // start-up and end, the game timer, shooting and the commands.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "ui/frmBirds_MainLayout.h"
+
+class modGame;
 
 class frmBirds_Main : public frmBirds_MainLayout {
   Q_OBJECT
@@ -25,6 +28,9 @@ class frmBirds_Main : public frmBirds_MainLayout {
   bool LoadWindow();
   void LoadGame(std::optional<uint32_t> seed = std::nullopt);
   void Form_Terminate();
+
+  // The game this window shows, made by LoadWindow and ended by Form_Terminate.
+  modGame& game() { return *mGame; }
 
  public slots:
   void tmrGame_Timer();
@@ -48,6 +54,7 @@ class frmBirds_Main : public frmBirds_MainLayout {
   void Form_QueryUnload(bool& Cancel);
   void connectHandlers();
 
+  std::unique_ptr<modGame> mGame;
   bool mTickBusy = false;  // tickBusy of the timer handler
   bool mTerminated = false;
   bool mSoundStarted = false;  // the sound table exists and must be released at the end

@@ -48,12 +48,6 @@ inline void MakeProgramFolder(const QString& folder, const QStringList& leaveOut
   QFile::link(built + QStringLiteral("/Sounds"), folder + QStringLiteral("/Sounds"));
 }
 
-// The program's start: the game's variables as they begin, the sound switch off.
-inline void ResetGameState() {
-  modGame::ResetState();
-  SetSoundOn(false);
-}
-
 inline std::vector<uint32_t> PixelsOf(gdi::HDC dc) {
   const gdi::Surface* surface = gdi::SurfaceOf(dc);
   return surface ? surface->pixels : std::vector<uint32_t>{};
@@ -97,7 +91,6 @@ class GameTest : public ::testing::Test {
     MakeProgramFolder(folder.path(), MissingPictures());
     toolkit::SetProgramFolder(folder.path().toStdString());
     ClearScriptedRnd();
-    ResetGameState();
     form = std::make_unique<frmBirds_Main>();
     ASSERT_TRUE(form->Form_Load(kSeed));
   }
@@ -118,10 +111,13 @@ class GameTest : public ::testing::Test {
   void StartRunningGame() {
     Tick();
     form->mnuGo_Click();
-    ASSERT_EQ(modGame::gameState, modGame::kRunning);
+    ASSERT_EQ(game().gameState, modGame::kRunning);
   }
 
-  static void PlaceBird(int slot, int16_t x, int16_t y, int32_t state = clsBird::kFlying) {
+  // The game the window made at start-up.
+  modGame& game() const { return form->game(); }
+
+  void PlaceBird(int slot, int16_t x, int16_t y, int32_t state = clsBird::kFlying) {
     BirdFields fields;
     fields.posX = x;
     fields.posY = y;
@@ -130,7 +126,7 @@ class GameTest : public ::testing::Test {
     fields.state = state;
     fields.frame = (state == clsBird::kExploding) ? 5 : 0;
     fields.facing = 1;
-    modGame::birds[static_cast<size_t>(slot)]->setForTest(fields);
+    game().birds[static_cast<size_t>(slot)]->setForTest(fields);
   }
 
   Qt::CursorShape FieldPointer() const { return form->picScreen->cursor().shape(); }
