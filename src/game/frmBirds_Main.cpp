@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QToolBar>
 #include <cmath>
+#include <utility>
 
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
@@ -14,6 +15,7 @@
 #include "sound/DSound.h"
 #include "ui/Forms.h"
 #include "ui/frmExit.h"
+#include "ui/frmGameOver.h"
 #include "ui/frmInfo.h"
 
 namespace {
@@ -22,6 +24,9 @@ namespace {
 // status bar.
 constexpr double kExtraWidthTwips = 72;
 constexpr double kExtraHeightTwips = 1728;
+
+static_assert(GameWindow::kNoDropPointer == frmBirds_MainLayout::kNoDropPointer &&
+              GameWindow::kCustomPointer == frmBirds_MainLayout::kCustomPointer);
 
 }  // namespace
 
@@ -181,6 +186,48 @@ void frmBirds_Main::mnuSound_Click() {
 void frmBirds_Main::mnuAbout_Click() {
   mGame->PauseGame();
   InfoForm().exec();
+}
+
+void frmBirds_Main::SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets) {
+  frmBirds_MainLayout::SetGaugeRanges(fastest, slowest, mostBirds, mostBullets);
+}
+
+void frmBirds_Main::ShowGauges(int speed, int birds, int bullets) {
+  frmBirds_MainLayout::ShowGauges(speed, birds, bullets);
+}
+
+void frmBirds_Main::ShowScore(const QString& text) {
+  frmBirds_MainLayout::ShowScore(text);
+}
+
+void frmBirds_Main::PressToolbarButton(int number, bool pressed) {
+  frmBirds_MainLayout::PressToolbarButton(number, pressed);
+}
+
+void frmBirds_Main::SetFieldPointer(int code) {
+  frmBirds_MainLayout::SetFieldPointer(code);
+}
+
+void frmBirds_Main::SetMouseIcon(const QCursor& picture) {
+  frmBirds_MainLayout::SetMouseIcon(picture);
+}
+
+void frmBirds_Main::PaintBufferLandscape() {
+  frmBirds_MainLayout::PaintBufferLandscape();
+}
+
+void frmBirds_Main::ShowGameOver(std::function<int32_t()> scoreReader) {
+  frmGameOver& gameOver = GameOverForm();
+  gameOver.SetScoreReader(std::move(scoreReader));
+  gameOver.exec();
+}
+
+void frmBirds_Main::OfferScore(int32_t finalScore) {
+  ::OfferScore(finalScore);
+}
+
+double frmBirds_Main::FieldPixelRatio() const {
+  return picScreen->devicePixelRatioF();
 }
 
 void frmBirds_Main::closeEvent(QCloseEvent* event) {

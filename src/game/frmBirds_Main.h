@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The game's main window: its layout (ui/frmBirds_MainLayout.h) with the event handlers that run
-// start-up and end, the game timer, shooting and the commands.
+// start-up and end, the game timer, shooting and the commands, and the window the game shows
+// itself through (GameWindow). The window owns the game: made at start-up, ended at the end.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "game/GameWindow.h"
 #include "ui/frmBirds_MainLayout.h"
 
 class modGame;
 
-class frmBirds_Main : public frmBirds_MainLayout {
+class frmBirds_Main : public frmBirds_MainLayout, public GameWindow {
   Q_OBJECT
  public:
   explicit frmBirds_Main(QWidget* parent = nullptr);
@@ -31,6 +33,21 @@ class frmBirds_Main : public frmBirds_MainLayout {
 
   // The game this window shows, made by LoadWindow and ended by Form_Terminate.
   modGame& game() { return *mGame; }
+
+  // What the game shows through the window.
+  void SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets) override;
+  void ShowGauges(int speed, int birds, int bullets) override;
+  void ShowScore(const QString& text) override;
+  void PressToolbarButton(int number, bool pressed) override;
+  void SetFieldPointer(int code) override;
+  void SetMouseIcon(const QCursor& picture) override;
+  void PaintBufferLandscape() override;
+  void ShowGameOver(std::function<int32_t()> scoreReader) override;
+  void OfferScore(int32_t finalScore) override;
+  PictureBox& FieldScreen() override { return *picScreen; }
+  PictureBox& FieldBuffer() override { return *PicBuffer; }
+  double FieldPixelRatio() const override;
+  QTimer& GameTimer() override { return tmrGame; }
 
  public slots:
   void tmrGame_Timer();

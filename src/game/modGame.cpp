@@ -4,14 +4,12 @@
 #include <QCursor>
 #include <QString>
 
-#include "game/frmBirds_Main.h"
+#include "game/GameWindow.h"
 #include "platform/PictureBox.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "sound/modSound.h"
-#include "ui/Forms.h"
-#include "ui/frmGameOver.h"
 
 namespace {
 
@@ -47,12 +45,12 @@ constexpr char kTitleFile[] = "\\Graphics\\title.bmp";
 constexpr char kTitleMaskFile[] = "\\Graphics\\titlemask.bmp";
 constexpr char kPointerFile[] = "\\Graphics\\cursor.ico";
 
-constexpr int kNoDropPointer = frmBirds_Main::kNoDropPointer;
-constexpr int kCustomPointer = frmBirds_Main::kCustomPointer;
+constexpr int kNoDropPointer = GameWindow::kNoDropPointer;
+constexpr int kCustomPointer = GameWindow::kCustomPointer;
 
 }  // namespace
 
-modGame::modGame(frmBirds_Main& form) : gameForm(form) {}
+modGame::modGame(GameWindow& form) : gameForm(form) {}
 
 modGame::~modGame() = default;
 
@@ -65,8 +63,8 @@ void modGame::AddPoints(int32_t points) {
 void modGame::LoadMouseIcon() {
   const std::string fileName = toolkit::ProgramPath(kPointerFile);
   QCursor picture;
-  if (PictureBox::PointerPicture(QString::fromStdString(fileName),
-                                 gameForm.picScreen->devicePixelRatioF(), &picture)) {
+  if (PictureBox::PointerPicture(QString::fromStdString(fileName), gameForm.FieldPixelRatio(),
+                                 &picture)) {
     gameForm.SetMouseIcon(picture);
     return;
   }
@@ -78,20 +76,20 @@ void modGame::LoadMouseIcon() {
 }
 
 void modGame::InitGame(std::optional<uint32_t> seed) {
-  frmBirds_Main& form = gameForm;
+  GameWindow& form = gameForm;
   Randomize(seed ? *seed : SecondsSinceMidnight());
 
   gameScreen = std::make_unique<GameScreen>();
-  gameScreen->load(*form.picScreen, *form.PicBuffer, toolkit::ProgramPath(kBackgroundFile));
+  gameScreen->load(form.FieldScreen(), form.FieldBuffer(), toolkit::ProgramPath(kBackgroundFile));
   // The back buffer's first picture shows only where clearing it with the background leaves it
   // uncovered, so it is painted only then.
   int backgroundWidth = 0, backgroundHeight = 0;
   if (!gdi::SurfaceSize(gameScreen->background().HDC(), &backgroundWidth, &backgroundHeight) ||
-      backgroundWidth < form.picScreen->ScaleWidth() ||
-      backgroundHeight < form.picScreen->ScaleHeight())
+      backgroundWidth < form.FieldScreen().ScaleWidth() ||
+      backgroundHeight < form.FieldScreen().ScaleHeight())
     form.PaintBufferLandscape();
 
-  gameTimer = &form.tmrGame;
+  gameTimer = &form.GameTimer();
 
   soundSwitch = true;
   sound.SetSoundOn(soundSwitch);
@@ -145,7 +143,7 @@ void modGame::GameTick() {
 }
 
 void modGame::UpdateStatus() {
-  frmBirds_Main& form = gameForm;
+  GameWindow& form = gameForm;
   form.ShowScore(QString::number(score));
   form.ShowGauges(kSpeedGaugeBase - timerInterval, birdCount, bullets);
   form.PressToolbarButton(kSoundButton, soundSwitch);
@@ -233,9 +231,7 @@ void modGame::GameOver() {
   gameScreen->drawBuffer();
   // Opened inside the tick: the timer handler drops every tick until this returns, which is after
   // the score has been offered and the high-score window opened from here has closed.
-  frmGameOver& gameOver = GameOverForm();
-  gameOver.SetScoreReader([this] { return score; });
-  gameOver.exec();
+  gameForm.ShowGameOver([this] { return score; });
   gameState = kStopped;
 }
 
@@ -296,7 +292,7 @@ void modGame::StopGame() {
   // resets score for the title screen.
   const int32_t finalScore = score;
   gameState = kStopped;
-  OfferScore(finalScore);
+  gameForm.OfferScore(finalScore);
 }
 
 void modGame::ToggleSound() {

@@ -17,7 +17,7 @@
 #include "sound/Sound.h"
 #include "sound/modSound.h"
 
-class frmBirds_Main;
+class GameWindow;
 
 class modGame {
  public:
@@ -43,7 +43,7 @@ class modGame {
   static constexpr char kBackgroundFile[] = "\\Graphics\\BackGround.bmp";
 
   // A game as the program starts: numbers 0, flags false, nothing loaded, shown through form.
-  explicit modGame(frmBirds_Main& form);
+  explicit modGame(GameWindow& form);
   modGame(const modGame&) = delete;
   modGame& operator=(const modGame&) = delete;
   // Frees the game's objects (the birds before their screen and tables) while the drawing layer
@@ -97,5 +97,5 @@ class modGame {
   void AddPoints(int32_t points);
   void LoadMouseIcon();
 
-  frmBirds_Main& gameForm;  // the main window the game shows itself through
+  GameWindow& gameForm;  // the window the game shows itself through
 };
