@@ -29,6 +29,7 @@
 #include "scores/frmHiScores.h"
 #include "sound/DSound.h"
 #include "sound/modSound.h"
+#include "support/GameWorld.h"
 #include "support/MessageBoxes.h"
 #include "support/ModalCloser.h"
 #include "ui/Forms.h"
@@ -66,15 +67,12 @@ class BadInputTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(CopyProgramFolder(folder.path()));
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
+    world.emplace(folder.path());
   }
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   QString PathOf(const QString& relative) const {
@@ -158,6 +156,7 @@ class BadInputTest : public ::testing::Test {
   QTemporaryDir folder;
   MessageBoxes messages;
   ModalCloser dialogs{QStringLiteral("Tester")};  // types this name into the name box
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
 };
 

@@ -29,24 +29,14 @@
 #include "sound/DSound.h"
 #include "sound/Sound.h"
 #include "sound/modSound.h"
+#include "support/GameWorld.h"
 #include "support/MessageBoxes.h"
 #include "support/ModalCloser.h"
 #include "ui/Forms.h"
 
 namespace gametest {
 
-// Links the built Graphics/ pictures one by one (leaving out the named ones) and the Sounds/
-// folder into folder.
-inline void MakeProgramFolder(const QString& folder, const QStringList& leaveOut) {
-  const QString built = QStringLiteral(QUELPY_GAME_DIR);
-  QDir(folder).mkdir(QStringLiteral("Graphics"));
-  const QDir pictures(built + QStringLiteral("/Graphics"));
-  for (const QString& name : pictures.entryList(QDir::Files)) {
-    if (leaveOut.contains(name)) continue;
-    QFile::link(pictures.filePath(name), folder + QStringLiteral("/Graphics/") + name);
-  }
-  QFile::link(built + QStringLiteral("/Sounds"), folder + QStringLiteral("/Sounds"));
-}
+using gameworld::MakeProgramFolder;
 
 inline std::vector<uint32_t> PixelsOf(gdi::HDC dc) {
   const gdi::Surface* surface = gdi::SurfaceOf(dc);
@@ -89,17 +79,14 @@ class GameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     MakeProgramFolder(folder.path(), MissingPictures());
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
+    world.emplace(folder.path());
     form = std::make_unique<frmBirds_Main>();
     ASSERT_TRUE(form->Form_Load(kSeed));
   }
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   // Timer events as the timer delivers them.
@@ -138,6 +125,7 @@ class GameTest : public ::testing::Test {
 
   QTemporaryDir folder;
   MessageBoxes messages;
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
 };
 

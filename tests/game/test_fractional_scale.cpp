@@ -33,8 +33,7 @@ class FractionalScale : public ::testing::Test {
     if (ratio <= 1 || ratio == 2) GTEST_SKIP() << "only at a fractional scale";
     ASSERT_TRUE(folder.isValid());
     gametest::MakeProgramFolder(folder.path(), {});
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
+    world.emplace(folder.path());
     form = std::make_unique<frmBirds_Main>();
     ASSERT_TRUE(form->Form_Load(kSeed));
     form->show();
@@ -43,9 +42,7 @@ class FractionalScale : public ::testing::Test {
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   // The screen's pixels of the field, those wholly inside it, each beside the place of the
@@ -142,6 +139,7 @@ class FractionalScale : public ::testing::Test {
   // The game the window made at start-up.
   modGame& game() const { return form->game(); }
 
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
   qreal ratio = 1;
   double worst = 0;

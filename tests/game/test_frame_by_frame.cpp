@@ -142,8 +142,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
     }
     if (GetParam().twins) WriteTwins(graphics);
 
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
+    world.emplace(folder.path());
     form = std::make_unique<frmBirds_Main>();
     ASSERT_TRUE(form->Form_Load(kSeed));
     form->show();
@@ -164,9 +163,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   void WriteTwins(const QString& graphics) {
@@ -324,6 +321,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
   // The game the window made at start-up.
   modGame& game() const { return form->game(); }
 
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
   PaintWatch watch;
   int density = 1;
