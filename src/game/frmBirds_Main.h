@@ -31,7 +31,9 @@ class frmBirds_Main : public frmBirds_MainLayout, public GameWindow {
   void LoadGame(std::optional<uint32_t> seed = std::nullopt);
   void Form_Terminate();
 
-  // The game this window shows, made by LoadWindow and ended by Form_Terminate.
+  // The game this window shows, made by LoadWindow and ended by Form_Terminate. The event
+  // handlers below forward to it, so they run only in between: the window is shown after
+  // LoadWindow and ends with Form_Terminate.
   modGame& game() { return *mGame; }
 
   // What the game shows through the window.
