@@ -151,13 +151,13 @@ struct SoakedGame {
   // One timer event and the shots that follow it before the next; then the event loop's turn.
   void TickAndShoot() {
     form->tmrGame_Timer();
-    for (const auto& bird : modGame::birds) {
+    for (const auto& bird : form->game().birds) {
       if (bird->state() != clsBird::kFlying) continue;
       ++shots;
-      const int32_t before = modGame::score;
+      const int32_t before = form->game().score;
       form->picScreen_MouseDown(Qt::LeftButton, Qt::NoModifier, bird->posX() + kHitCentreX,
                                 bird->posY() + kHitCentreY);
-      if (modGame::score > before) ++hits;
+      if (form->game().score > before) ++hits;
     }
     QApplication::processEvents();
     ++ticks;
@@ -190,7 +190,7 @@ void BM_Soak(benchmark::State& state) {
   }
   frmBirds_Main& form = *game.form;
   // The fastest speed, reached as the player would.
-  while (modGame::timerInterval > modGame::kFastestInterval) form.mnuIncreseSpeed_Click();
+  while (form.game().timerInterval > modGame::kFastestInterval) form.mnuIncreseSpeed_Click();
   form.tmrGame_Timer();  // the title screen
   form.mnuGo_Click();
 
@@ -227,7 +227,7 @@ void BM_Soak(benchmark::State& state) {
   state.counters["ratio"] = end.rssMb / start.rssMb;
   state.counters["ticks"] = static_cast<double>(game.ticks);
   state.counters["hits"] = static_cast<double>(game.hits);
-  state.counters["score"] = modGame::score;
+  state.counters["score"] = game.form->game().score;
 
   std::string failure;
   if (!windows.seen.isEmpty())
@@ -235,7 +235,7 @@ void BM_Soak(benchmark::State& state) {
         "a window opened during the soak: " + windows.seen.join(QStringLiteral(", ")).toStdString();
   else if (!game.messages.isEmpty())
     failure = "a message box during the soak: " + game.messages.first().toStdString();
-  else if (modGame::gameState != modGame::kRunning)
+  else if (game.form->game().gameState != modGame::kRunning)
     failure = "the game did not keep running";
   else if (game.hits != game.shots)
     failure = "a shot at a bird's hit box missed";

@@ -68,7 +68,7 @@ struct SoundBench {
     std::fclose(f);
     toolkit::SetProgramFolder(folder.path().toStdString());
     if (!InitDSound(0)) std::abort();
-    SetSoundOn(true);
+    sound.SetSoundOn(true);
     tone.load("\\Sounds\\tone.wav");
     if (!soundSlots[static_cast<size_t>(tone.slot())].buffer) std::abort();
     audio::SetPostMixHook([this](const uint8_t* stream, int bytes) {
@@ -93,6 +93,7 @@ struct SoundBench {
   }
 
   QTemporaryDir folder;
+  modSound sound;
   Sound tone;
   std::atomic<bool> armed{false};
   std::atomic<Clock::rep> heardAt{0};
@@ -121,7 +122,7 @@ void BM_PlaySndToMixedBuffer(benchmark::State& state) {
     b.heardAt.store(0);
     b.armed.store(true, std::memory_order_release);
     const Clock::time_point start = Clock::now();
-    PlaySnd(b.tone);
+    b.sound.PlaySnd(b.tone);
     const Clock::time_point played = Clock::now();
     while (b.heardAt.load(std::memory_order_acquire) == 0) std::this_thread::yield();
     const Clock::time_point heard{Clock::duration(b.heardAt.load())};
@@ -129,7 +130,7 @@ void BM_PlaySndToMixedBuffer(benchmark::State& state) {
     state.SetIterationTime(latency);
     latencies.push_back(latency);
     playSum += std::chrono::duration<double>(played - start).count();
-    StopSnd(b.tone);
+    b.sound.StopSnd(b.tone);
     SoundBench::waitBuffers(2);  // the stream is silent again before the next play
   }
   const double n = static_cast<double>(latencies.size());
@@ -149,10 +150,10 @@ BENCHMARK(BM_PlaySndToMixedBuffer)->Iterations(300)->UseManualTime()->Unit(bench
 void BM_PlaySndCost(benchmark::State& state) {
   SoundBench& b = bench();
   const Clock::time_point start = Clock::now();
-  for (auto _ : state) PlaySnd(b.tone);
+  for (auto _ : state) b.sound.PlaySnd(b.tone);
   const double perPlay = std::chrono::duration<double>(Clock::now() - start).count() /
                          static_cast<double>(state.iterations());
-  StopSnd(b.tone);
+  b.sound.StopSnd(b.tone);
   state.counters["playsnd_us"] = 1e6 * perPlay;
   state.counters["ratio"] = perPlay / bufferSeconds();
 }

@@ -36,8 +36,8 @@ struct BirdField {
   BirdField() {
     toolkit::SetProgramFolder(QUELPY_GAME_DIR);
     InitDSound(0);
-    SetSoundOn(true);
-    LoadBirds();
+    sound.SetSoundOn(true);
+    tables.LoadBirds();
     QImage field(600, 400, QImage::Format_RGB32);
     field.fill(Qt::white);
     front.setPicture(field);
@@ -45,6 +45,8 @@ struct BirdField {
     screen.load(front, buffer, toolkit::ProgramPath("\\Graphics\\BackGround.bmp"));
     screen.clearBuffer();
   }
+  modSound sound;
+  modBirds tables;
   PictureBox front, buffer;
   GameScreen screen;
 };
@@ -56,7 +58,7 @@ void BM_BirdsMoveAndDraw(benchmark::State& state) {
   GameScreen& screen = field.screen;
 
   Randomize(2024);
-  std::array<clsBird, 10> birds;
+  std::vector<clsBird> birds(10, clsBird(field.tables, field.sound));
   for (auto& bird : birds) {
     bird.init(screen);
     bird.appear();
@@ -114,10 +116,10 @@ void BM_RunningTickWithTenBirds(benchmark::State& state) {
   frmBirds_Main& form = *game.form;
   form.tmrGame_Timer();  // the title screen
   form.mnuGo_Click();
-  for (int i = 0; i < 10; ++i) modGame::AddBird();
+  for (int i = 0; i < 10; ++i) form.game().AddBird();
   // With every slot taken the arrival finds no idle bird, so nine live birds never become ten
   // and the game is never lost while it is measured.
-  modGame::birdCount = 9;
+  form.game().birdCount = 9;
   for (int i = 0; i < 30; ++i) form.tmrGame_Timer();  // onto the field
 
   using Clock = std::chrono::steady_clock;
@@ -127,7 +129,8 @@ void BM_RunningTickWithTenBirds(benchmark::State& state) {
     form.tmrGame_Timer();
     spent += Clock::now() - start;
   }
-  if (modGame::gameState != modGame::kRunning) state.SkipWithError("the game did not keep running");
+  if (form.game().gameState != modGame::kRunning)
+    state.SkipWithError("the game did not keep running");
   const double perTick =
       std::chrono::duration<double>(spent).count() / static_cast<double>(state.iterations());
   state.counters["ratio"] = perTick / kTickSeconds;

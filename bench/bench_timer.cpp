@@ -64,10 +64,10 @@ void BM_TickIntervalAt20ms(benchmark::State& state) {
   form->show();
   form->tmrGame_Timer();
   form->mnuGo_Click();
-  for (int i = 0; i < 10; ++i) modGame::AddBird();
+  for (int i = 0; i < 10; ++i) form->game().AddBird();
   // Every slot is taken, so nine live birds never become ten and the game is never lost.
-  modGame::birdCount = 9;
-  while (modGame::timerInterval > modGame::kFastestInterval) form->mnuIncreseSpeed_Click();
+  form->game().birdCount = 9;
+  while (form->game().timerInterval > modGame::kFastestInterval) form->mnuIncreseSpeed_Click();
 
   // The stamp is taken as each timeout arrives, before anything else connected to it runs.
   const auto measure = [](QTimer& timer, const std::function<void()>& handler) {
@@ -108,7 +108,8 @@ void BM_TickIntervalAt20ms(benchmark::State& state) {
     }
   }
   QObject::connect(&form->tmrGame, &QTimer::timeout, form.get(), &frmBirds_Main::tmrGame_Timer);
-  if (modGame::gameState != modGame::kRunning) state.SkipWithError("the game did not keep running");
+  if (form->game().gameState != modGame::kRunning)
+    state.SkipWithError("the game did not keep running");
   for (const double fraction : {0.50, 0.95, 0.99}) {
     const std::string name = "p" + std::to_string(static_cast<int>(fraction * 100)) + "_error_ms";
     state.counters[name] = Percentile(gameErrors, fraction);

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   {
     frmBirds_Main window;
     if (!window.Form_Load(seed)) return 1;
-    while (modGame::timerInterval > modGame::kFastestInterval) window.mnuIncreseSpeed_Click();
+    while (window.game().timerInterval > modGame::kFastestInterval) window.mnuIncreseSpeed_Click();
     window.show();
     if (birds > 0) {
       window.mnuGo_Click();
@@ -58,10 +58,11 @@ int main(int argc, char** argv) {
       QObject::connect(&window.tmrGame, &QTimer::timeout, &window, [&window, &reached, birds] {
         // A running tick's first draw is the arrival's.
         ClearScriptedRnd();
-        ScriptRnd({modGame::birdCount < birds ? 0.0 : 0.9999});
+        ScriptRnd({window.game().birdCount < birds ? 0.0 : 0.9999});
         window.tmrGame_Timer();
-        reached = reached || modGame::birdCount == birds;
-        if (modGame::gameState != modGame::kRunning || (reached && modGame::birdCount != birds))
+        reached = reached || window.game().birdCount == birds;
+        if (window.game().gameState != modGame::kRunning ||
+            (reached && window.game().birdCount != birds))
           QCoreApplication::exit(3);
       });
     }

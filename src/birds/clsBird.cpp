@@ -77,8 +77,8 @@ void clsBird::appear() {
 
 void clsBird::draw() {
   if (mFields.state == kIdle || mScreen == nullptr) return;
-  const auto& frames = (mFields.facing == -1) ? leftFrames : rightFrames;
-  const auto& masks = (mFields.facing == -1) ? leftMasks : rightMasks;
+  const auto& frames = (mFields.facing == -1) ? mTables->leftFrames : mTables->rightFrames;
+  const auto& masks = (mFields.facing == -1) ? mTables->leftMasks : mTables->rightMasks;
   const auto frame = static_cast<size_t>(mFields.frame);
   const MemoryDC* sprite = frames[frame].get();
   const MemoryDC* mask = masks[frame].get();
@@ -93,7 +93,7 @@ void clsBird::move() {
   // depends on the sound switch.
   if (static_cast<float>(Rnd() * 1000.0) < kCallChance) {
     const size_t k = randomIndex(kCallIndexes);
-    if (birdSounds[k]) PlaySnd(*birdSounds[k]);
+    if (mTables->birdSounds[k]) mSound->PlaySnd(*mTables->birdSounds[k]);
   }
   if (Rnd() * 1000 < kTurnChance) mFields.speedX = -mFields.speedX;
   if (Rnd() * 1000 < kTurnChance) mFields.speedY = -mFields.speedY;
@@ -130,7 +130,7 @@ bool clsBird::hit(int16_t x, int16_t y) {
   mFields.state = kExploding;
   mFields.frame = kFirstExplosionFrame;
   const size_t k = randomIndex(kExplosionIndexes);
-  if (explosionSounds[k]) PlaySnd(*explosionSounds[k]);
+  if (mTables->explosionSounds[k]) mSound->PlaySnd(*mTables->explosionSounds[k]);
   mFields.speedY = kSinkSpeed;
   return true;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 class GameScreen;
+class modBirds;
+class modSound;
 
 // The bird's own fields, by value. They live in one record so that the read-only views below can
 // carry the fields' own names.
@@ -28,6 +30,10 @@ class clsBird {
   static constexpr int32_t kIdle = 0;
   static constexpr int32_t kFlying = 1;
   static constexpr int32_t kExploding = 2;
+
+  // The bird draws from the shared tables and plays through the sound switch it is given; both
+  // outlive it.
+  clsBird(const modBirds& tables, const modSound& sound) : mTables(&tables), mSound(&sound) {}
 
   void init(GameScreen& Gscreen);
   void appear();
@@ -54,4 +60,6 @@ class clsBird {
  private:
   BirdFields mFields;
   GameScreen* mScreen = nullptr;  // shared with the game, not owned
+  const modBirds* mTables;
+  const modSound* mSound;
 };

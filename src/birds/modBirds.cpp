@@ -5,13 +5,6 @@
 
 #include "platform/ProgramFolder.h"
 
-std::array<std::unique_ptr<MemoryDC>, 11> leftFrames;
-std::array<std::unique_ptr<MemoryDC>, 11> rightFrames;
-std::array<std::unique_ptr<MemoryDC>, 11> leftMasks;
-std::array<std::unique_ptr<MemoryDC>, 11> rightMasks;
-std::array<std::unique_ptr<Sound>, 8> birdSounds;
-std::array<std::unique_ptr<Sound>, 5> explosionSounds;
-
 namespace {
 
 // Every bird and explosion picture and mask is drawn at this size, whatever the file's size.
@@ -32,7 +25,7 @@ void storeAndLoad(std::unique_ptr<Sound>& entry, const std::string& name) {
 
 }  // namespace
 
-void LoadBirds(int density) {
+void modBirds::LoadBirds(int density) {
   // All four pictures of an entry are created and stored first, then loaded.
   for (size_t i = 0; i < kFlightPictures; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -67,7 +60,7 @@ void LoadBirds(int density) {
     storeAndLoad(explosionSounds[i], "\\Sounds\\Explosion" + std::to_string(i + 1) + ".wav");
 }
 
-void UnloadBirds() {
+void modBirds::UnloadBirds() {
   for (auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
     for (auto& picture : *table) picture.reset();
   for (auto& sound : birdSounds) sound.reset();

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QToolBar>
 #include <cmath>
+#include <utility>
 
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
@@ -15,6 +16,7 @@
 #include "sound/DSound.h"
 #include "ui/Forms.h"
 #include "ui/frmExit.h"
+#include "ui/frmGameOver.h"
 #include "ui/frmInfo.h"
 
 namespace {
@@ -23,6 +25,9 @@ namespace {
 // status bar.
 constexpr double kExtraWidthTwips = 72;
 constexpr double kExtraHeightTwips = 1728;
+
+static_assert(GameWindow::kNoDropPointer == frmBirds_MainLayout::kNoDropPointer &&
+              GameWindow::kCustomPointer == frmBirds_MainLayout::kCustomPointer);
 
 }  // namespace
 
@@ -59,6 +64,9 @@ bool frmBirds_Main::Form_Load(std::optional<uint32_t> seed) {
 }
 
 bool frmBirds_Main::LoadWindow() {
+  // A fresh game holds nothing yet: it is made first, so that a start-up that ends here leaves one
+  // that shows nothing was loaded.
+  mGame = std::make_unique<modGame>(*this);
   // The sound device belongs to the process, not to a window: no native handle is needed (asking
   // for one would force a native window).
   if (!InitDSound(0)) return false;
@@ -80,13 +88,13 @@ bool frmBirds_Main::LoadWindow() {
   SetOuterSizeTwips(picScreen->width() * TwipsPerPixelX() + kExtraWidthTwips,
                     picScreen->height() * TwipsPerPixelY() + kExtraHeightTwips);
 
-  modGame::timerInterval = modGame::kStartInterval;
-  tmrGame.setInterval(modGame::timerInterval);
+  mGame->timerInterval = modGame::kStartInterval;
+  tmrGame.setInterval(mGame->timerInterval);
   return true;
 }
 
 void frmBirds_Main::LoadGame(std::optional<uint32_t> seed) {
-  modGame::InitGame(*this, seed);
+  mGame->InitGame(seed);
   // After the game's pictures, so that their failures and a damaged score file are reported in
   // the order start-up meets them.
   HiScoresForm().LoadScores();
@@ -98,14 +106,15 @@ void frmBirds_Main::Form_Terminate() {
   tmrGame.stop();
   // Only a sound table that was made is released.
   if (mSoundStarted) ReleaseAllSounds();
-  modGame::UnloadGame();
+  // The game's objects go while the drawing layer and the field they draw on still exist.
+  mGame.reset();
 }
 
 void frmBirds_Main::tmrGame_Timer() {
   // A tick that arrives while one runs (from a window opened inside it) is dropped, not queued.
   if (mTickBusy) return;
   mTickBusy = true;
-  modGame::GameTick();
+  mGame->GameTick();
   mTickBusy = false;
 }
 
@@ -114,46 +123,46 @@ void frmBirds_Main::picScreen_MouseDown(Qt::MouseButton /*button*/, Qt::Keyboard
   // Halves go to the even neighbour, as every position of the game does; any button shoots.
   const auto y = static_cast<int16_t>(std::nearbyint(Y));
   const auto x = static_cast<int16_t>(std::nearbyint(X));
-  modGame::Shoot(x, y);
+  mGame->Shoot(x, y);
 }
 
 void frmBirds_Main::Toolbar_ButtonClick(QAction* button) {
   if (button == nullptr) return;
   const QString tag = button->data().toString();
   if (tag == QLatin1String(kPlayButton.tag))
-    modGame::GoGame();
+    mGame->GoGame();
   else if (tag == QLatin1String(kPauseButton.tag))
-    modGame::PauseGame();
+    mGame->PauseGame();
   else if (tag == QLatin1String(kStopButton.tag))
-    modGame::StopGame();
+    mGame->StopGame();
   else if (tag == QLatin1String(kSoundButton.tag))
-    modGame::ToggleSound();
+    mGame->ToggleSound();
   else if (tag == QLatin1String(kExitButton.tag))
     mnuExit_Click();
   else if (tag == QLatin1String(kAboutButton.tag))
     mnuAbout_Click();
   else if (tag == QLatin1String(kPlusButton.tag))
-    modGame::SpeedUp();
+    mGame->SpeedUp();
   else if (tag == QLatin1String(kMinusButton.tag))
-    modGame::SlowDown();
+    mGame->SlowDown();
 }
 
 void frmBirds_Main::mnuGo_Click() {
-  modGame::GoGame();
+  mGame->GoGame();
 }
 
 void frmBirds_Main::mnuPause_Click() {
-  modGame::PauseGame();
+  mGame->PauseGame();
 }
 
 void frmBirds_Main::mnuStop_Click() {
-  modGame::StopGame();
+  mGame->StopGame();
 }
 
 // The command windows are opened outside a tick, so ticks go on behind them; the game they
 // paused stays paused until Go.
 void frmBirds_Main::mnuHiScores_Click() {
-  modGame::PauseGame();
+  mGame->PauseGame();
   HiScoresForm().exec();
 }
 
@@ -163,20 +172,66 @@ void frmBirds_Main::mnuExit_Click() {
 }
 
 void frmBirds_Main::mnuIncreseSpeed_Click() {
-  modGame::SpeedUp();
+  mGame->SpeedUp();
 }
 
 void frmBirds_Main::mnuDecreaseSpeed_Click() {
-  modGame::SlowDown();
+  mGame->SlowDown();
 }
 
 void frmBirds_Main::mnuSound_Click() {
-  modGame::ToggleSound();
+  mGame->ToggleSound();
 }
 
 void frmBirds_Main::mnuAbout_Click() {
-  modGame::PauseGame();
+  mGame->PauseGame();
   InfoForm().exec();
+}
+
+void frmBirds_Main::SetGaugeRanges(int fastest, int slowest, int mostBirds, int mostBullets) {
+  frmBirds_MainLayout::SetGaugeRanges(fastest, slowest, mostBirds, mostBullets);
+}
+
+void frmBirds_Main::ShowGauges(int speed, int birds, int bullets) {
+  frmBirds_MainLayout::ShowGauges(speed, birds, bullets);
+}
+
+void frmBirds_Main::ShowScore(const QString& text) {
+  frmBirds_MainLayout::ShowScore(text);
+}
+
+void frmBirds_Main::PressToolbarButton(StatusButton button, bool pressed) {
+  const ToolbarButton& shown = button == StatusButton::Play    ? kPlayButton
+                               : button == StatusButton::Pause ? kPauseButton
+                               : button == StatusButton::Stop  ? kStopButton
+                                                               : kSoundButton;
+  frmBirds_MainLayout::PressToolbarButton(shown.number, pressed);
+}
+
+void frmBirds_Main::SetFieldPointer(int code) {
+  frmBirds_MainLayout::SetFieldPointer(code);
+}
+
+void frmBirds_Main::SetMouseIcon(const QCursor& picture) {
+  frmBirds_MainLayout::SetMouseIcon(picture);
+}
+
+void frmBirds_Main::PaintBufferLandscape() {
+  frmBirds_MainLayout::PaintBufferLandscape();
+}
+
+void frmBirds_Main::ShowGameOver(std::function<int32_t()> scoreReader) {
+  frmGameOver& gameOver = GameOverForm();
+  gameOver.SetScoreReader(std::move(scoreReader));
+  gameOver.exec();
+}
+
+void frmBirds_Main::OfferScore(int32_t finalScore) {
+  ::OfferScore(finalScore);
+}
+
+double frmBirds_Main::FieldPixelRatio() const {
+  return picScreen->devicePixelRatioF();
 }
 
 void frmBirds_Main::closeEvent(QCloseEvent* event) {

@@ -4,35 +4,13 @@
 #include <QCursor>
 #include <QString>
 
-#include "birds/modBirds.h"
-#include "game/frmBirds_Main.h"
+#include "game/GameWindow.h"
 #include "platform/PictureBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "sound/modSound.h"
-#include "ui/Forms.h"
-#include "ui/frmGameOver.h"
-
-namespace modGame {
-
-int32_t tickCount = 0;
-int32_t gameState = kStopped;
-int32_t score = 0;
-int16_t timerInterval = 0;
-bool soundSwitch = false;
-QTimer* gameTimer = nullptr;
-std::unique_ptr<GameScreen> gameScreen;
-std::array<std::unique_ptr<clsBird>, 10> birds;
-int16_t birdCount = 0;
-int16_t bullets = 0;
-bool titleReady = false;
-std::unique_ptr<MemoryDC> titleImage;
-std::unique_ptr<MemoryDC> titleMask;
-std::unique_ptr<Sound> sndFire;
-std::unique_ptr<Sound> sndCock;
-std::unique_ptr<Sound> sndEmpty;
 
 namespace {
 
@@ -43,7 +21,7 @@ constexpr int32_t kPointsForSurviving = 1;
 constexpr int32_t kStatusEvery = 5;
 constexpr int32_t kSurvivalEvery = 5;
 constexpr int32_t kReloadEvery = 30;
-static_assert(kTickCycle % kReloadEvery == 0 && kTickCycle % kStatusEvery == 0);
+static_assert(modGame::kTickCycle % kReloadEvery == 0 && modGame::kTickCycle % kStatusEvery == 0);
 
 // A bird comes in when score / 100 + 20 beats r x 1000: (20 + score / 100) in 1000 per tick.
 constexpr double kArrivalScale = 1000.0;
@@ -58,62 +36,60 @@ constexpr int16_t kTitleHeight = 31;
 constexpr int16_t kTitleX = 76;
 constexpr int16_t kTitleY = 13;
 
-constexpr int kPlayButton = frmBirds_Main::kPlayButton.number;
-constexpr int kPauseButton = frmBirds_Main::kPauseButton.number;
-constexpr int kStopButton = frmBirds_Main::kStopButton.number;
-constexpr int kSoundButton = frmBirds_Main::kSoundButton.number;
+using StatusButton = GameWindow::StatusButton;
 
 constexpr char kTitleFile[] = "\\Graphics\\title.bmp";
 constexpr char kTitleMaskFile[] = "\\Graphics\\titlemask.bmp";
 constexpr char kPointerFile[] = "\\Graphics\\cursor.ico";
 
-// The main window that InitGame was given: the game shows itself through it.
-frmBirds_Main* gameForm = nullptr;
+constexpr int kNoDropPointer = GameWindow::kNoDropPointer;
+constexpr int kCustomPointer = GameWindow::kCustomPointer;
 
-constexpr int kNoDropPointer = frmBirds_Main::kNoDropPointer;
-constexpr int kCustomPointer = frmBirds_Main::kCustomPointer;
+}  // namespace
 
-void AddPoints(int32_t points) {
+modGame::modGame(GameWindow& form) : gameForm(form) {}
+
+modGame::~modGame() = default;
+
+void modGame::AddPoints(int32_t points) {
   score = (score > kMostScore - points) ? kMostScore : score + points;
 }
 
 // The custom pointer picture is read anew at every game start. A missing or damaged file is
 // reported and the game goes on with the system's crosshair instead.
-void LoadMouseIcon() {
+void modGame::LoadMouseIcon() {
   const std::string fileName = toolkit::ProgramPath(kPointerFile);
   QCursor picture;
-  if (PictureBox::PointerPicture(QString::fromStdString(fileName),
-                                 gameForm->picScreen->devicePixelRatioF(), &picture)) {
-    gameForm->SetMouseIcon(picture);
+  if (PictureBox::PointerPicture(QString::fromStdString(fileName), gameForm.FieldPixelRatio(),
+                                 &picture)) {
+    gameForm.SetMouseIcon(picture);
     return;
   }
-  gameForm->SetMouseIcon(QCursor(Qt::CrossCursor));
+  gameForm.SetMouseIcon(QCursor(Qt::CrossCursor));
   toolkit::MsgBox(QStringLiteral("The pointer picture \"%1\" is missing or damaged.\n"
                                  "The game goes on with the crosshair pointer.")
                       .arg(QString::fromStdString(fileName)),
                   toolkit::vbExclamation);
 }
 
-}  // namespace
-
-void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
-  gameForm = &form;
+void modGame::InitGame(std::optional<uint32_t> seed) {
+  GameWindow& form = gameForm;
   Randomize(seed ? *seed : SecondsSinceMidnight());
 
   gameScreen = std::make_unique<GameScreen>();
-  gameScreen->load(*form.picScreen, *form.PicBuffer, toolkit::ProgramPath(kBackgroundFile));
+  gameScreen->load(form.FieldScreen(), form.FieldBuffer(), toolkit::ProgramPath(kBackgroundFile));
   // The back buffer's first picture shows only where clearing it with the background leaves it
   // uncovered, so it is painted only then.
   int backgroundWidth = 0, backgroundHeight = 0;
   if (!gdi::SurfaceSize(gameScreen->background().HDC(), &backgroundWidth, &backgroundHeight) ||
-      backgroundWidth < form.picScreen->ScaleWidth() ||
-      backgroundHeight < form.picScreen->ScaleHeight())
+      backgroundWidth < form.FieldScreen().ScaleWidth() ||
+      backgroundHeight < form.FieldScreen().ScaleHeight())
     form.PaintBufferLandscape();
 
-  gameTimer = &form.tmrGame;
+  gameTimer = &form.GameTimer();
 
   soundSwitch = true;
-  SetSoundOn(soundSwitch);
+  sound.SetSoundOn(soundSwitch);
 
   sndFire = std::make_unique<Sound>();
   sndFire->load("\\Sounds\\GUN_Fire.wav");
@@ -122,10 +98,10 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
   sndEmpty = std::make_unique<Sound>();
   sndEmpty->load("\\Sounds\\GUN_Empty.wav");
 
-  LoadBirds(gameScreen->Density());
+  birdTables.LoadBirds(gameScreen->Density());
 
   for (auto& bird : birds) {
-    bird = std::make_unique<clsBird>();
+    bird = std::make_unique<clsBird>(birdTables, sound);
     bird->init(*gameScreen);
   }
 
@@ -139,7 +115,7 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
                   gameScreen->Density());
 }
 
-void GameTick() {
+void modGame::GameTick() {
   tickCount = (tickCount >= kTickCycle) ? 1 : tickCount + 1;
 
   // No rule lets these fall below 0; the floor is kept all the same, since a gauge refuses a value
@@ -163,21 +139,21 @@ void GameTick() {
   }
 }
 
-void UpdateStatus() {
-  frmBirds_Main& form = *gameForm;
+void modGame::UpdateStatus() {
+  GameWindow& form = gameForm;
   form.ShowScore(QString::number(score));
   form.ShowGauges(kSpeedGaugeBase - timerInterval, birdCount, bullets);
-  form.PressToolbarButton(kSoundButton, soundSwitch);
+  form.PressToolbarButton(StatusButton::Sound, soundSwitch);
   // Play, Pause and Stop are only ever pressed here; their button group releases the other two.
   if (gameState == kRunning)
-    form.PressToolbarButton(kPlayButton, true);
+    form.PressToolbarButton(StatusButton::Play, true);
   else if (gameState == kPaused)
-    form.PressToolbarButton(kPauseButton, true);
+    form.PressToolbarButton(StatusButton::Pause, true);
   else if (gameState == kStopped)
-    form.PressToolbarButton(kStopButton, true);
+    form.PressToolbarButton(StatusButton::Stop, true);
 }
 
-void RunningFrame() {
+void modGame::RunningFrame() {
   gameScreen->clearBuffer();
 
   if (tickCount % kReloadEvery == 0 && bullets < kMostBullets) AddBullet(true);
@@ -199,11 +175,11 @@ void RunningFrame() {
   gameScreen->drawBuffer();
 }
 
-void PausedFrame() {
+void modGame::PausedFrame() {
   gameScreen->drawBuffer();
 }
 
-void TitleFrame() {
+void modGame::TitleFrame() {
   if (!titleReady) PrepareTitle();
   gameScreen->clearBuffer();
   if (birdCount < 1) AddBird();
@@ -212,8 +188,8 @@ void TitleFrame() {
   gameScreen->drawBuffer();
 }
 
-void PrepareTitle() {
-  gameForm->SetFieldPointer(kNoDropPointer);
+void modGame::PrepareTitle() {
+  gameForm.SetFieldPointer(kNoDropPointer);
   score = 0;
   bullets = kMostBullets;
   birdCount = 0;
@@ -221,7 +197,7 @@ void PrepareTitle() {
   titleReady = true;
 }
 
-void AddBird() {
+void modGame::AddBird() {
   for (auto& bird : birds) {
     if (!bird->exist()) {
       bird->appear();
@@ -231,47 +207,45 @@ void AddBird() {
   }
 }
 
-void MoveAndDrawBirds() {
+void modGame::MoveAndDrawBirds() {
   for (auto& bird : birds) {
     bird->move();
     bird->draw();
   }
 }
 
-void AddBullet(bool playReload) {
+void modGame::AddBullet(bool playReload) {
   if (bullets < kMostBullets) {
     bullets++;
-    if (playReload) PlaySnd(*sndCock);
+    if (playReload) sound.PlaySnd(*sndCock);
   }
 }
 
-void GameOver() {
+void modGame::GameOver() {
   // Paused while the window is up, so that shots are ignored.
   gameState = kPaused;
   gameScreen->clearBuffer();
   gameScreen->drawBuffer();
   // Opened inside the tick: the timer handler drops every tick until this returns, which is after
   // the score has been offered and the high-score window opened from here has closed.
-  frmGameOver& gameOver = GameOverForm();
-  gameOver.SetScoreReader([] { return score; });
-  gameOver.exec();
+  gameForm.ShowGameOver([this] { return score; });
   gameState = kStopped;
 }
 
-void Shoot(int16_t x, int16_t y) {
+void modGame::Shoot(int16_t x, int16_t y) {
   if (gameState != kRunning) return;
   if (bullets < 1) {
-    PlaySnd(*sndEmpty);
+    sound.PlaySnd(*sndEmpty);
     return;
   }
   bullets--;
-  PlaySnd(*sndFire);
+  sound.PlaySnd(*sndFire);
   // Every bird is asked: one shot through overlapping birds hits each of them.
   for (auto& bird : birds) {
     bool hitFlag = bird->hit(x, y);
     if (hitFlag) {
       // The shot is cut off, so that the bird's explosion is heard alone.
-      StopSnd(*sndFire);
+      sound.StopSnd(*sndFire);
       AddPoints(kPointsPerHit);
       birdCount--;
       // The flag, false again, is the reload sound's switch: the bullet a hit gives back comes
@@ -282,19 +256,19 @@ void Shoot(int16_t x, int16_t y) {
   }
 }
 
-void GoGame() {
+void modGame::GoGame() {
   if (gameState == kRunning) return;
   if (gameState == kPaused) {
     gameState = kRunning;
-    gameForm->SetFieldPointer(kCustomPointer);
+    gameForm.SetFieldPointer(kCustomPointer);
     return;
   }
   StartGame();
 }
 
-void StartGame() {
+void modGame::StartGame() {
   LoadMouseIcon();
-  gameForm->SetFieldPointer(kCustomPointer);
+  gameForm.SetFieldPointer(kCustomPointer);
   score = 0;
   bullets = kMostBullets;
   birdCount = 0;
@@ -303,61 +277,34 @@ void StartGame() {
   gameState = kRunning;
 }
 
-void PauseGame() {
+void modGame::PauseGame() {
   if (gameState != kRunning) return;
-  gameForm->SetFieldPointer(kNoDropPointer);
+  gameForm.SetFieldPointer(kNoDropPointer);
   gameState = kPaused;
 }
 
-void StopGame() {
+void modGame::StopGame() {
   if (gameState == kStopped) return;
   // A copy taken before any window opens: ticks go on behind the windows, and the next one
   // resets score for the title screen.
   const int32_t finalScore = score;
   gameState = kStopped;
-  OfferScore(finalScore);
+  gameForm.OfferScore(finalScore);
 }
 
-void ToggleSound() {
+void modGame::ToggleSound() {
   soundSwitch = !soundSwitch;
-  SetSoundOn(soundSwitch);
+  sound.SetSoundOn(soundSwitch);
 }
 
-void SpeedUp() {
+void modGame::SpeedUp() {
   timerInterval = static_cast<int16_t>(timerInterval - kSpeedStep);
   if (timerInterval < kFastestInterval) timerInterval = kFastestInterval;
   gameTimer->setInterval(timerInterval);
 }
 
-void SlowDown() {
+void modGame::SlowDown() {
   timerInterval = static_cast<int16_t>(timerInterval + kSpeedStep);
   if (timerInterval > kSlowestInterval) timerInterval = kSlowestInterval;
   gameTimer->setInterval(timerInterval);
 }
-
-void ResetState() {
-  gameForm = nullptr;
-  tickCount = 0;
-  gameState = kStopped;
-  score = 0;
-  timerInterval = 0;
-  soundSwitch = false;
-  gameTimer = nullptr;
-  for (auto& bird : birds) bird.reset();
-  gameScreen.reset();
-  birdCount = 0;
-  bullets = 0;
-  titleReady = false;
-  titleImage.reset();
-  titleMask.reset();
-  sndFire.reset();
-  sndCock.reset();
-  sndEmpty.reset();
-}
-
-void UnloadGame() {
-  ResetState();
-  UnloadBirds();
-}
-
-}  // namespace modGame

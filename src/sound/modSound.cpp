@@ -3,21 +3,15 @@
 
 #include "sound/Sound.h"
 
-bool soundOn = false;
-
-void PlaySnd(Sound& snd) {
+void modSound::PlaySnd(Sound& snd) const {
   if (soundOn) snd.play();
 }
 
-void StopSnd(Sound& snd) {
+void modSound::StopSnd(Sound& snd) const {
   if (soundOn) snd.StopSound();
 }
 
 // Only the switch changes: what sounds plays on, and nothing starts.
-void SetSoundOn(bool onOff) {
+void modSound::SetSoundOn(bool onOff) {
   soundOn = onOff;
-}
-
-void ResetSoundSwitch() {
-  soundOn = false;
 }

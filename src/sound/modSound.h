@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The global sound switch: every sound of the game is played and stopped through PlaySnd and
-// StopSnd, which do nothing while the switch is off.
+// The sound switch: every sound of the game is played and stopped through PlaySnd and StopSnd,
+// which do nothing while the switch is off. The game owns one; the birds are given it.
 
 class Sound;
 
-extern bool soundOn;
+class modSound {
+ public:
+  void PlaySnd(Sound& snd) const;
+  void StopSnd(Sound& snd) const;
+  void SetSoundOn(bool onOff);
+  bool SoundIsOn() const { return soundOn; }
 
-void PlaySnd(Sound& snd);
-void StopSnd(Sound& snd);
-void SetSoundOn(bool onOff);
-// The switch as the program starts: off.
-void ResetSoundSwitch();
+ private:
+  bool soundOn = false;  // off as the program starts
+};

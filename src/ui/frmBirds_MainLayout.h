@@ -2,7 +2,7 @@
 #pragma once
 // The layout of the game's main window: menus, toolbar, gauges, the play field with its hidden
 // back buffer, the status bar and the game timer. The window with its event handlers,
-// frmBirds_Main, is built on it in game/; the game shows itself only through the methods here.
+// frmBirds_Main, is built on it in game/ and shows the game through the methods here.
 
 #include <QCursor>
 #include <QIcon>

@@ -100,32 +100,32 @@ class ProgramFolder {
   QTemporaryDir mDir;
 };
 
-// The sound table is started once per test program, on no window, with the switch on.
+// The sound table is started once per test program, on no window.
 inline void StartSoundTable() {
   static const bool started = InitDSound(0);
   (void)started;
-  SetSoundOn(true);
 }
 
 // Marks every bird sound as not playing, so that a following action shows what it played.
-inline void RewindBirdSounds() {
-  for (const auto& s : birdSounds)
+inline void RewindBirdSounds(const modBirds& tables) {
+  for (const auto& s : tables.birdSounds)
     if (s) StopSoundSlot(s->slot());
-  for (const auto& s : explosionSounds)
+  for (const auto& s : tables.explosionSounds)
     if (s) StopSoundSlot(s->slot());
 }
 
 // The bird sounds played since the last RewindBirdSounds, as "call k" and "explosion k" (table
 // indexes), in table order.
-inline std::vector<std::string> PlayedBirdSounds() {
+inline std::vector<std::string> PlayedBirdSounds(const modBirds& tables) {
+  const auto& calls = tables.birdSounds;
+  const auto& explosions = tables.explosionSounds;
   std::vector<std::string> played;
-  for (size_t k = 0; k < birdSounds.size(); ++k)
-    if (birdSounds[k] &&
-        soundSlots.at(static_cast<size_t>(birdSounds[k]->slot())).status == kSlotPlaying)
+  for (size_t k = 0; k < calls.size(); ++k)
+    if (calls[k] && soundSlots.at(static_cast<size_t>(calls[k]->slot())).status == kSlotPlaying)
       played.push_back("call " + std::to_string(k));
-  for (size_t k = 0; k < explosionSounds.size(); ++k)
-    if (explosionSounds[k] &&
-        soundSlots.at(static_cast<size_t>(explosionSounds[k]->slot())).status == kSlotPlaying)
+  for (size_t k = 0; k < explosions.size(); ++k)
+    if (explosions[k] &&
+        soundSlots.at(static_cast<size_t>(explosions[k]->slot())).status == kSlotPlaying)
       played.push_back("explosion " + std::to_string(k));
   return played;
 }

@@ -28,7 +28,6 @@ void PrintTo(const BirdFields& b, std::ostream* os) {
 
 namespace {
 
-using birdtest::PlayedBirdSounds;
 using Draws = std::vector<double>;
 using Sounds = std::vector<std::string>;
 
@@ -66,10 +65,13 @@ class BirdTest : public ::testing::Test {
     folder = new birdtest::ProgramFolder(true);
     birdtest::StartSoundTable();
     MessageBoxes boxes;
-    LoadBirds();
+    tables = new modBirds;
+    tables->LoadBirds();
     ASSERT_TRUE(boxes.all().empty()) << boxes.all().front().text.toStdString();
   }
   static void TearDownTestSuite() {
+    delete tables;
+    tables = nullptr;
     delete folder;
     folder = nullptr;
   }
@@ -77,18 +79,22 @@ class BirdTest : public ::testing::Test {
   void SetUp() override {
     ClearScriptedRnd();
     TakeRndCount();
-    SetSoundOn(true);
-    birdtest::RewindBirdSounds();
+    sound.SetSoundOn(true);
+    birdtest::RewindBirdSounds(*tables);
   }
-  void TearDown() override {
-    ClearScriptedRnd();
-    SetSoundOn(true);
-  }
+  void TearDown() override { ClearScriptedRnd(); }
+
+  // A bird on the suite's tables, playing through this test's switch.
+  clsBird NewBird() const { return clsBird(*tables, sound); }
+  static std::vector<std::string> PlayedBirdSounds() { return birdtest::PlayedBirdSounds(*tables); }
 
   static birdtest::ProgramFolder* folder;
+  static modBirds* tables;
+  modSound sound;
 };
 
 birdtest::ProgramFolder* BirdTest::folder = nullptr;
+modBirds* BirdTest::tables = nullptr;
 
 // --- appear -------------------------------------------------------------------------------------
 
@@ -128,7 +134,7 @@ TEST_F(BirdTest, AppearPlacesTheBirdBeyondASideAndTheFirstMoveTurnsItInward) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    clsBird bird;
+    clsBird bird = NewBird();
     ScriptRnd(c.draws);
     bird.appear();
     EXPECT_EQ(TakeRndCount(), 5);
@@ -143,13 +149,13 @@ TEST_F(BirdTest, AppearPlacesTheBirdBeyondASideAndTheFirstMoveTurnsItInward) {
 
 TEST_F(BirdTest, FirstMoveWithAChangeOfCourseStillEndsFlyingInward) {
   // From the right a flipped speedX carries the bird out to 603 at most; from the left to -160.
-  clsBird right;
+  clsBird right = NewBird();
   ScriptRnd({0.0, 0.5, 0.0, 0.0, 0.9, /*move*/ 0.5, 0.0, 0.5});
   right.appear();
   right.move();
   ExpectFields(right.fields(), {603, 162, -7, 2, 1, 0, 1, -1});
 
-  clsBird left;
+  clsBird left = NewBird();
   ScriptRnd({0.9, 0.5, 0.9999999, 0.0, 0.9, /*move*/ 0.5, 0.0, 0.5});
   left.appear();
   left.move();
@@ -161,7 +167,7 @@ TEST_F(BirdTest, SpeedIsComputedInTheWrittenOrder) {
   // column 1 the first gives 9.5 -> 10 and the second 9.4999... -> 9.
   const double r = 0x1.1249249249246p-1;
   ASSERT_NE(r * 2.8 + 7, 8.5);
-  clsBird bird;
+  clsBird bird = NewBird();
   ScriptRnd({0.9, 0.5, r, 0.5, 0.9});
   bird.appear();
   EXPECT_EQ(bird.speedX(), 8.5);
@@ -176,7 +182,7 @@ TEST_F(BirdTest, SpeedIsComputedInTheWrittenOrder) {
 TEST_F(BirdTest, AppearOnABirdThatIsNotIdleDrawsAndChangesNothing) {
   for (const BirdFields& start :
        {Flying(300, 100, -8, 2.2, 3, 1), Exploding(300, 100, 8, 5, 7, 0)}) {
-    clsBird bird;
+    clsBird bird = NewBird();
     bird.setForTest(start);
     ScriptRnd({0.1, 0.2, 0.3, 0.4, 0.5});
     bird.appear();
@@ -187,7 +193,7 @@ TEST_F(BirdTest, AppearOnABirdThatIsNotIdleDrawsAndChangesNothing) {
 }
 
 TEST_F(BirdTest, AnIdleBirdDrawsNothingAndDoesNothing) {
-  clsBird bird;
+  clsBird bird = NewBird();
   EXPECT_EQ(bird.fields(), BirdFields{});
   EXPECT_FALSE(bird.exist());
   bird.move();
@@ -254,7 +260,7 @@ TEST_F(BirdTest, MoveRoundsHalvesToEvenAndTurnsAtTheBounds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    clsBird bird;
+    clsBird bird = NewBird();
     bird.setForTest(c.start);
     ScriptRnd(c.draws);
     bird.move();
@@ -297,9 +303,9 @@ TEST_F(BirdTest, CallChanceIsTestedInSinglePrecision) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    birdtest::RewindBirdSounds();
-    SetSoundOn(c.soundOn);
-    clsBird bird;
+    birdtest::RewindBirdSounds(*tables);
+    sound.SetSoundOn(c.soundOn);
+    clsBird bird = NewBird();
     bird.setForTest(Flying(200, 100, 7, 2));
     ScriptRnd(c.draws);
     bird.move();
@@ -322,8 +328,8 @@ TEST_F(BirdTest, CallIndexIsRoundedHalvesToEven) {
   };
   for (const auto& [r, played] : cases) {
     SCOPED_TRACE(r);
-    birdtest::RewindBirdSounds();
-    clsBird bird;
+    birdtest::RewindBirdSounds(*tables);
+    clsBird bird = NewBird();
     bird.setForTest(Flying(200, 100, 7, 2));
     ScriptRnd({0.0, r, 0.5, 0.5});
     bird.move();
@@ -334,10 +340,10 @@ TEST_F(BirdTest, CallIndexIsRoundedHalvesToEven) {
 TEST_F(BirdTest, CallIndexSpreadGivesTheEndsHalfAsManyCalls) {
   // 600 evenly spread index draws: calls 1 to 5 take 100 each, calls 0 and 6 take 50 each.
   std::vector<int> counts(7, 0);
-  clsBird bird;
+  clsBird bird = NewBird();
   bird.setForTest(Flying(200, 100, 7, 2));
   for (int i = 0; i < 600; ++i) {
-    birdtest::RewindBirdSounds();
+    birdtest::RewindBirdSounds(*tables);
     ScriptRnd({0.0, (i + 0.5) / 600, 0.5, 0.5});
     bird.move();
     const Sounds played = PlayedBirdSounds();
@@ -362,7 +368,7 @@ std::vector<int16_t> FramesOverMoves(clsBird& bird, int moves, std::vector<int32
 }
 
 TEST_F(BirdTest, PictureZeroShowsForOneMoveAfterAppearThenEachForTwo) {
-  clsBird bird;
+  clsBird bird = NewBird();
   ScriptRnd({0.0, 0.5, 0.0, 0.0, 0.9});
   bird.appear();
   EXPECT_EQ(FramesOverMoves(bird, 12, nullptr),
@@ -382,7 +388,7 @@ TEST_F(BirdTest, ExplosionKeepsTheFrameTimerAndEndsIdle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    clsBird bird;
+    clsBird bird = NewBird();
     bird.setForTest(Flying(200, 100, -8, 2.2, 3, c.frameTimerAtHit));
     ScriptRnd({0.0});
     ASSERT_TRUE(bird.hit(260, 160));
@@ -427,8 +433,8 @@ TEST_F(BirdTest, HitBoxHasFourInclusiveEdges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    birdtest::RewindBirdSounds();
-    clsBird bird;
+    birdtest::RewindBirdSounds(*tables);
+    clsBird bird = NewBird();
     bird.setForTest(c.start);
     ScriptRnd({5.0 / 6});  // 2.5 -> explosion 2
     EXPECT_EQ(bird.hit(c.x, c.y), c.hits);
@@ -457,8 +463,8 @@ TEST_F(BirdTest, ExplosionSoundIndexIsRoundedHalvesToEven) {
   };
   for (const auto& [r, played] : cases) {
     SCOPED_TRACE(r);
-    birdtest::RewindBirdSounds();
-    clsBird bird;
+    birdtest::RewindBirdSounds(*tables);
+    clsBird bird = NewBird();
     bird.setForTest(Flying(200, 100, 7, 2));
     ScriptRnd({r});
     ASSERT_TRUE(bird.hit(250, 160));
@@ -469,7 +475,7 @@ TEST_F(BirdTest, ExplosionSoundIndexIsRoundedHalvesToEven) {
 TEST_F(BirdTest, OnlyAFlyingBirdCanBeHit) {
   const BirdFields exploding = Exploding(200, 100, 8, 5, 7, 1);
   for (BirdFields start : {exploding, BirdFields{200, 100, 8, 2, 0, 0, 0, 1}}) {
-    clsBird bird;
+    clsBird bird = NewBird();
     bird.setForTest(start);
     ScriptRnd({0.5});
     EXPECT_FALSE(bird.hit(250, 160));
@@ -481,7 +487,8 @@ TEST_F(BirdTest, OnlyAFlyingBirdCanBeHit) {
 }
 
 TEST_F(BirdTest, AShotInTwoOverlappingBoxesHitsBoth) {
-  clsBird lower, upper;
+  clsBird lower = NewBird();
+  clsBird upper = NewBird();
   lower.setForTest(Flying(200, 100, 7, 2));
   upper.setForTest(Flying(230, 120, -7, 2));
   ScriptRnd({0.0, 0.9999});
@@ -495,7 +502,7 @@ TEST_F(BirdTest, AShotInTwoOverlappingBoxesHitsBoth) {
 }
 
 TEST_F(BirdTest, ZeroEndsAnExplosionAtOnce) {
-  clsBird bird;
+  clsBird bird = NewBird();
   const BirdFields start = Exploding(200, 100, 8, 5, 6, 1);
   bird.setForTest(start);
   bird.Zero();
@@ -520,8 +527,8 @@ TEST_F(BirdTest, ThousandsOfRandomMovesKeepTheInvariants) {
   for (uint32_t seed : {1u, 20240u, 86399u}) {
     SCOPED_TRACE(seed);
     Randomize(seed);
-    SetSoundOn(seed != 20240u);  // the draws must not depend on the sound switch
-    std::vector<clsBird> flock(10);
+    sound.SetSoundOn(seed != 20240u);  // the draws must not depend on the sound switch
+    std::vector<clsBird> flock(10, NewBird());
     int moves = 0, hits = 0, calls = 0, appears = 0;
     for (int tick = 0; tick < 2000; ++tick) {
       for (auto& bird : flock) {
@@ -631,7 +638,7 @@ TEST_F(BirdDrawTest, DrawShowsThePictureOfFacingAndFrameAtThePosition) {
       {1, 3, 1, {9, 19}},   {-1, 5, 2, {21, 26}}, {1, 5, 2, {21, 26}},
       {-1, 9, 2, {25, 30}}, {1, 9, 2, {25, 30}},  {1, 9, 0, {0, 0}},  // idle: nothing drawn
   };
-  clsBird bird;
+  clsBird bird = NewBird();
   bird.init(screen);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "facing " << c.facing << " frame " << c.frame);
@@ -647,7 +654,7 @@ TEST_F(BirdDrawTest, DrawShowsThePictureOfFacingAndFrameAtThePosition) {
 }
 
 TEST_F(BirdDrawTest, TheMoveThatEndsAnExplosionLeavesNothingToDraw) {
-  clsBird bird;
+  clsBird bird = NewBird();
   bird.init(screen);
   bird.setForTest(Exploding(100, 50, 7, 5, 9, 1));
   ScriptRnd(kQuietMove);
@@ -658,7 +665,7 @@ TEST_F(BirdDrawTest, TheMoveThatEndsAnExplosionLeavesNothingToDraw) {
 }
 
 TEST_F(BirdDrawTest, ZeroDuringAnExplosionDrawsNothing) {
-  clsBird bird;
+  clsBird bird = NewBird();
   bird.init(screen);
   bird.setForTest(Exploding(100, 50, 7, 5, 7, 0));
   bird.draw();

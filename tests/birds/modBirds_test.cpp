@@ -15,6 +15,7 @@
 #include "platform/Random.h"
 #include "platform/gdi.h"
 #include "sound/DSound.h"
+#include "sound/modSound.h"
 #include "support/MessageBoxes.h"
 
 namespace {
@@ -37,17 +38,17 @@ uint32_t ColourOfFile(const std::string& name) {
 
 struct TableEntry {
   const char* table;
-  const std::array<std::unique_ptr<MemoryDC>, 11>* entries;
+  std::array<std::unique_ptr<MemoryDC>, 11> modBirds::*entries;
   const char* flightStem;       // "BirdL" ...
   const char* explosionSuffix;  // ".bmp" or "mask.bmp"
 };
 
 const std::vector<TableEntry>& PictureTables() {
   static const std::vector<TableEntry> tables = {
-      {"leftFrames", &leftFrames, "BirdL", ".bmp"},
-      {"rightFrames", &rightFrames, "BirdR", ".bmp"},
-      {"leftMasks", &leftMasks, "BirdL", "mask.bmp"},
-      {"rightMasks", &rightMasks, "BirdR", "mask.bmp"},
+      {"leftFrames", &modBirds::leftFrames, "BirdL", ".bmp"},
+      {"rightFrames", &modBirds::rightFrames, "BirdR", ".bmp"},
+      {"leftMasks", &modBirds::leftMasks, "BirdL", "mask.bmp"},
+      {"rightMasks", &modBirds::rightMasks, "BirdR", "mask.bmp"},
   };
   return tables;
 }
@@ -60,31 +61,34 @@ std::string FileOfEntry(const TableEntry& t, int i) {
 class LoadBirdsTest : public ::testing::Test {
  protected:
   void SetUp() override { birdtest::StartSoundTable(); }
+
+  modBirds tables;  // fresh for every test
+  modSound sound;
 };
 
 TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
   birdtest::ProgramFolder folder(true);
   MessageBoxes boxes;
-  LoadBirds();
+  tables.LoadBirds();
   EXPECT_TRUE(boxes.all().empty());
 
   for (const TableEntry& t : PictureTables()) {
     for (int i = 0; i < 10; ++i) {
       SCOPED_TRACE(std::string(t.table) + "(" + std::to_string(i) + ")");
-      const auto& entry = (*t.entries)[static_cast<size_t>(i)];
+      const auto& entry = (tables.*t.entries)[static_cast<size_t>(i)];
       ASSERT_NE(entry, nullptr);
       EXPECT_EQ(ColourIn(*entry), ColourOfFile(FileOfEntry(t, i))) << FileOfEntry(t, i);
       // The bird size, not the 4 x 2 of the file.
       EXPECT_EQ(entry->Xsize(), 140);
       EXPECT_EQ(entry->Ysize(), 148);
     }
-    EXPECT_EQ((*t.entries)[10], nullptr) << t.table;
+    EXPECT_EQ((tables.*t.entries)[10], nullptr) << t.table;
   }
   // The explosion is one file per pair but two objects, with a picture each.
   for (size_t i = 5; i < 10; ++i) {
-    EXPECT_NE(leftFrames[i].get(), rightFrames[i].get());
-    EXPECT_NE(leftFrames[i]->HDC(), rightFrames[i]->HDC());
-    EXPECT_NE(leftMasks[i]->HDC(), rightMasks[i]->HDC());
+    EXPECT_NE(tables.leftFrames[i].get(), tables.rightFrames[i].get());
+    EXPECT_NE(tables.leftFrames[i]->HDC(), tables.rightFrames[i]->HDC());
+    EXPECT_NE(tables.leftMasks[i]->HDC(), tables.rightMasks[i]->HDC());
   }
 
   // Sounds: named relative to the program's folder, loaded in table order into consecutive
@@ -92,12 +96,12 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
   std::vector<std::string> names;
   std::vector<int16_t> slotNumbers;
   for (size_t i = 0; i < 7; ++i) {
-    ASSERT_NE(birdSounds[i], nullptr);
-    slotNumbers.push_back(birdSounds[i]->slot());
+    ASSERT_NE(tables.birdSounds[i], nullptr);
+    slotNumbers.push_back(tables.birdSounds[i]->slot());
   }
   for (size_t i = 0; i < 4; ++i) {
-    ASSERT_NE(explosionSounds[i], nullptr);
-    slotNumbers.push_back(explosionSounds[i]->slot());
+    ASSERT_NE(tables.explosionSounds[i], nullptr);
+    slotNumbers.push_back(tables.explosionSounds[i]->slot());
   }
   for (int16_t slot : slotNumbers) {
     const SoundSlot& s = soundSlots.at(static_cast<size_t>(slot));
@@ -112,8 +116,8 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
                 "\\Sounds\\Bird7.wav", "\\Sounds\\Explosion1.wav", "\\Sounds\\Explosion2.wav",
                 "\\Sounds\\Explosion3.wav", "\\Sounds\\Explosion4.wav"}));
   for (size_t i = 1; i < slotNumbers.size(); ++i) EXPECT_EQ(slotNumbers[i], slotNumbers[i - 1] + 1);
-  EXPECT_EQ(birdSounds[7], nullptr);
-  EXPECT_EQ(explosionSounds[4], nullptr);
+  EXPECT_EQ(tables.birdSounds[7], nullptr);
+  EXPECT_EQ(tables.explosionSounds[4], nullptr);
 }
 
 // At twice the density the built pictures and their twins stay as lean as each is loaded alone:
@@ -135,21 +139,21 @@ TEST_F(LoadBirdsTest, AtDensityTwoTheBuiltPicturesAndTwinsStayLean) {
           gdi::DeleteObject(alone);
         }
   MessageBoxes boxes;
-  UnloadBirds();  // pictures another test left loaded would go during the load
   const size_t before = gdi::HeldPixelBytes();
-  LoadBirds(2);
+  tables.LoadBirds(2);
   EXPECT_TRUE(boxes.all().empty());
-  for (const auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
+  for (const auto* table :
+       {&tables.leftFrames, &tables.rightFrames, &tables.leftMasks, &tables.rightMasks})
     for (int i = 0; i < 10; ++i) EXPECT_GT((*table)[static_cast<size_t>(i)]->HDC2x(), 0);
   EXPECT_EQ(gdi::HeldPixelBytes() - before, lean);
-  UnloadBirds();
+  tables.UnloadBirds();
   toolkit::SetProgramFolder("");
 }
 
 TEST_F(LoadBirdsTest, MissingFilesAreReportedOncePerLoadAndTheBirdStillFliesAndCanBeHit) {
   birdtest::ProgramFolder folder(false);
   MessageBoxes boxes;
-  LoadBirds();
+  tables.LoadBirds();
   // One message per failed load: the 20 bird pictures and masks once, the 10 explosion pictures
   // and masks once per facing. Missing sounds are left to the sound table's own report at the end
   // of start-up.
@@ -158,15 +162,15 @@ TEST_F(LoadBirdsTest, MissingFilesAreReportedOncePerLoadAndTheBirdStillFliesAndC
 
   for (const TableEntry& t : PictureTables()) {
     for (int i = 0; i < 10; ++i) {
-      const auto& entry = (*t.entries)[static_cast<size_t>(i)];
+      const auto& entry = (tables.*t.entries)[static_cast<size_t>(i)];
       ASSERT_NE(entry, nullptr) << t.table << i;
       EXPECT_EQ(entry->HDC(), 0);
       EXPECT_EQ(entry->Xsize(), 140);
       EXPECT_EQ(entry->Ysize(), 148);
     }
   }
-  for (size_t i = 0; i < 7; ++i) ASSERT_NE(birdSounds[i], nullptr);
-  for (size_t i = 0; i < 4; ++i) ASSERT_NE(explosionSounds[i], nullptr);
+  for (size_t i = 0; i < 7; ++i) ASSERT_NE(tables.birdSounds[i], nullptr);
+  for (size_t i = 0; i < 4; ++i) ASSERT_NE(tables.explosionSounds[i], nullptr);
 
   // A play field of its own (its background is missing too: one more message).
   QImage white(600, 400, QImage::Format_RGB32);
@@ -178,9 +182,9 @@ TEST_F(LoadBirdsTest, MissingFilesAreReportedOncePerLoadAndTheBirdStillFliesAndC
   screen.load(front, buffer, toolkit::ProgramPath("\\Graphics\\BackGround.bmp"));
   boxes.clear();
 
-  SetSoundOn(true);
+  sound.SetSoundOn(true);
   ClearScriptedRnd();
-  clsBird bird;
+  clsBird bird(tables, sound);
   bird.init(screen);
   ScriptRnd({0.0, 0.5, 0.0, 0.0, 0.9});  // from the right at row 160
   bird.appear();

@@ -30,6 +30,7 @@
 #include "scores/frmHiScores.h"
 #include "sound/DSound.h"
 #include "sound/modSound.h"
+#include "support/GameWorld.h"
 #include "support/MessageBoxes.h"
 #include "support/ModalCloser.h"
 #include "ui/Forms.h"
@@ -67,16 +68,12 @@ class BadInputTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(CopyProgramFolder(folder.path()));
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
-    gametest::ResetGameState();
+    world.emplace(folder.path());
   }
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   QString PathOf(const QString& relative) const {
@@ -100,6 +97,9 @@ class BadInputTest : public ::testing::Test {
     ReportFailedSounds();
   }
 
+  // The game the window made at start-up.
+  modGame& game() const { return form->game(); }
+
   void Tick(int count = 1) {
     for (int i = 0; i < count; ++i) form->tmrGame_Timer();
   }
@@ -115,28 +115,28 @@ class BadInputTest : public ::testing::Test {
   // drawn, and Stop with the name typed in. Checks each step; the score reached is returned.
   int32_t PlayRound() {
     Tick();
-    EXPECT_TRUE(modGame::titleReady);
+    EXPECT_TRUE(game().titleReady);
     form->mnuGo_Click();
-    EXPECT_EQ(modGame::gameState, modGame::kRunning);
+    EXPECT_EQ(game().gameState, modGame::kRunning);
     ScriptRnd({0.0});  // the next running tick brings a bird in
     Tick();
     const clsBird* target = nullptr;
-    for (const auto& bird : modGame::birds)
+    for (const auto& bird : game().birds)
       if (bird->state() == clsBird::kFlying) target = bird.get();
     EXPECT_NE(target, nullptr) << "no bird came in";
     if (!target) return -1;
-    const int32_t before = modGame::score;
+    const int32_t before = game().score;
     form->picScreen_MouseDown(Qt::LeftButton, Qt::NoModifier, target->posX() + 71.0f,
                               target->posY() + 75.0f);
-    EXPECT_EQ(modGame::score, before + 50) << "the shot missed";
+    EXPECT_EQ(game().score, before + 50) << "the shot missed";
     EXPECT_EQ(target->state(), clsBird::kExploding);
-    EXPECT_EQ(modGame::bullets, 10) << "a hit gives the bullet back";
+    EXPECT_EQ(game().bullets, 10) << "a hit gives the bullet back";
     Tick(20);  // the explosion sinks through its pictures
-    const int32_t reached = modGame::score;
+    const int32_t reached = game().score;
     form->mnuStop_Click();
-    EXPECT_EQ(modGame::gameState, modGame::kStopped);
+    EXPECT_EQ(game().gameState, modGame::kStopped);
     Tick();
-    EXPECT_TRUE(modGame::titleReady);
+    EXPECT_TRUE(game().titleReady);
     return reached;
   }
 
@@ -157,6 +157,7 @@ class BadInputTest : public ::testing::Test {
   QTemporaryDir folder;
   MessageBoxes messages;
   ModalCloser dialogs{QStringLiteral("Tester")};  // types this name into the name box
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
 };
 

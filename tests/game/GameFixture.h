@@ -30,30 +30,14 @@
 #include "sound/DSound.h"
 #include "sound/Sound.h"
 #include "sound/modSound.h"
+#include "support/GameWorld.h"
 #include "support/MessageBoxes.h"
 #include "support/ModalCloser.h"
 #include "ui/Forms.h"
 
 namespace gametest {
 
-// Links the built Graphics/ pictures one by one (leaving out the named ones) and the Sounds/
-// folder into folder.
-inline void MakeProgramFolder(const QString& folder, const QStringList& leaveOut) {
-  const QString built = QStringLiteral(QUELPY_GAME_DIR);
-  QDir(folder).mkdir(QStringLiteral("Graphics"));
-  const QDir pictures(built + QStringLiteral("/Graphics"));
-  for (const QString& name : pictures.entryList(QDir::Files)) {
-    if (leaveOut.contains(name)) continue;
-    QFile::link(pictures.filePath(name), folder + QStringLiteral("/Graphics/") + name);
-  }
-  QFile::link(built + QStringLiteral("/Sounds"), folder + QStringLiteral("/Sounds"));
-}
-
-// The program's start: the game's variables as they begin, the sound switch off.
-inline void ResetGameState() {
-  modGame::ResetState();
-  SetSoundOn(false);
-}
+using gameworld::MakeProgramFolder;
 
 inline std::vector<uint32_t> PixelsOf(gdi::HDC dc) {
   const gdi::Surface* surface = gdi::SurfaceOf(dc);
@@ -96,18 +80,14 @@ class GameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
     MakeProgramFolder(folder.path(), MissingPictures());
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
-    ResetGameState();
+    world.emplace(folder.path());
     form = std::make_unique<frmBirds_Main>();
     ASSERT_TRUE(form->Form_Load(kSeed));
   }
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   // Timer events as the timer delivers them.
@@ -119,10 +99,13 @@ class GameTest : public ::testing::Test {
   void StartRunningGame() {
     Tick();
     form->mnuGo_Click();
-    ASSERT_EQ(modGame::gameState, modGame::kRunning);
+    ASSERT_EQ(game().gameState, modGame::kRunning);
   }
 
-  static void PlaceBird(int slot, int16_t x, int16_t y, int32_t state = clsBird::kFlying) {
+  // The game the window made at start-up.
+  modGame& game() const { return form->game(); }
+
+  void PlaceBird(int slot, int16_t x, int16_t y, int32_t state = clsBird::kFlying) {
     BirdFields fields;
     fields.posX = x;
     fields.posY = y;
@@ -131,7 +114,7 @@ class GameTest : public ::testing::Test {
     fields.state = state;
     fields.frame = (state == clsBird::kExploding) ? 5 : 0;
     fields.facing = 1;
-    modGame::birds[static_cast<size_t>(slot)]->setForTest(fields);
+    game().birds[static_cast<size_t>(slot)]->setForTest(fields);
   }
 
   Qt::CursorShape FieldPointer() const { return form->picScreen->cursor().shape(); }
@@ -143,6 +126,7 @@ class GameTest : public ::testing::Test {
 
   QTemporaryDir folder;
   MessageBoxes messages;
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
 };
 

@@ -302,8 +302,8 @@ TEST_F(BadInputTest, ASoundCutInItsDataPlaysWhatItHas) {
   ASSERT_TRUE(WriteFile(relative, whole.left(whole.size() / 2 + 1)));
   StartUp();
   EXPECT_TRUE(messages.all().empty());
-  ASSERT_NE(modGame::sndFire, nullptr);
-  EXPECT_NE(soundSlots.at(static_cast<size_t>(modGame::sndFire->slot())).buffer, nullptr);
+  ASSERT_NE(game().sndFire, nullptr);
+  EXPECT_NE(soundSlots.at(static_cast<size_t>(game().sndFire->slot())).buffer, nullptr);
   const int32_t reached = PlayRound();
   ExpectSaved("Tester", reached);
 }

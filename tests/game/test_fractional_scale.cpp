@@ -33,9 +33,7 @@ class FractionalScale : public ::testing::Test {
     if (ratio <= 1 || ratio == 2) GTEST_SKIP() << "only at a fractional scale";
     ASSERT_TRUE(folder.isValid());
     gametest::MakeProgramFolder(folder.path(), {});
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
-    gametest::ResetGameState();
+    world.emplace(folder.path());
     form = std::make_unique<frmBirds_Main>();
     ASSERT_TRUE(form->Form_Load(kSeed));
     form->show();
@@ -44,9 +42,7 @@ class FractionalScale : public ::testing::Test {
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   // The screen's pixels of the field, those wholly inside it, each beside the place of the
@@ -140,13 +136,17 @@ class FractionalScale : public ::testing::Test {
   QTemporaryDir folder;
   MessageBoxes messages;
   gametest::ModalCloser closer;
+  // The game the window made at start-up.
+  modGame& game() const { return form->game(); }
+
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
   qreal ratio = 1;
   double worst = 0;
 };
 
 TEST_F(FractionalScale, EveryFrameIsComposedAtTwiceTheDensityAndShownFilteredNotRepeated) {
-  ASSERT_EQ(modGame::gameScreen->Density(), 2);
+  ASSERT_EQ(game().gameScreen->Density(), 2);
   EXPECT_EQ(form->picScreen->ScaleWidth(), 600);
   EXPECT_EQ(form->picScreen->ScaleHeight(), 400);
   const gdi::Surface* surface = gdi::SurfaceOf(form->picScreen->hDC());
@@ -180,7 +180,7 @@ TEST_F(FractionalScale, AClickOnABirdHitsItInTheFieldsOwnPixels) {
   clsBird* target = nullptr;
   for (int i = 0; i < 200 && !target; ++i) {
     form->tmrGame_Timer();
-    for (const auto& bird : modGame::birds)
+    for (const auto& bird : game().birds)
       if (bird->state() == clsBird::kFlying && bird->posX() >= 0 && bird->posX() <= 600 - 140 &&
           bird->posY() >= 0 && bird->posY() <= 400 - 148) {
         target = bird.get();
@@ -189,11 +189,11 @@ TEST_F(FractionalScale, AClickOnABirdHitsItInTheFieldsOwnPixels) {
   }
   ASSERT_TRUE(target) << "no bird flew wholly inside the field";
   const QPoint inner = form->picScreen->contentsRect().topLeft();
-  const int score = modGame::score;
+  const int score = game().score;
   QTest::mouseClick(form->picScreen, Qt::LeftButton, {},
                     inner + QPoint(target->posX() + 70, target->posY() + 75));
   EXPECT_EQ(target->state(), clsBird::kExploding);
-  EXPECT_GT(modGame::score, score);
+  EXPECT_GT(game().score, score);
 }
 
 }  // namespace

@@ -142,16 +142,14 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
     }
     if (GetParam().twins) WriteTwins(graphics);
 
-    toolkit::SetProgramFolder(folder.path().toStdString());
-    ClearScriptedRnd();
-    gametest::ResetGameState();
+    world.emplace(folder.path());
     form = std::make_unique<frmBirds_Main>();
     ASSERT_TRUE(form->Form_Load(kSeed));
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
 
     density = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() >= 1.5 ? 2 : 1;
-    ASSERT_EQ(modGame::gameScreen->Density(), density);
+    ASSERT_EQ(game().gameScreen->Density(), density);
     fieldWidth = form->picScreen->ScaleWidth();
     fieldHeight = form->picScreen->ScaleHeight();
     buffer = FromSurface(gdi::SurfaceOf(form->PicBuffer->hDC()));
@@ -165,9 +163,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
 
   void TearDown() override {
     form.reset();
-    UnloadForms();
-    ClearScriptedRnd();
-    toolkit::SetProgramFolder(std::string());
+    world.reset();
   }
 
   void WriteTwins(const QString& graphics) {
@@ -235,7 +231,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
   }
 
   void ExpectBirds() {
-    for (const auto& bird : modGame::birds) {
+    for (const auto& bird : game().birds) {
       if (!bird->exist()) continue;
       const bool left = bird->facing() == -1;
       ExpectDraw(BirdFile(bird->frame(), left, false), BirdFile(bird->frame(), left, true),
@@ -246,7 +242,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
   // One tick, the frame it should show worked out beside it, and every check of the frame.
   void Step() {
     before = gametest::PixelsOf(form->picScreen->hDC());
-    const int32_t state = modGame::gameState;
+    const int32_t state = game().gameState;
     watch.painted = QRegion();
     watch.paints = 0;
     form->tmrGame_Timer();
@@ -259,7 +255,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
       ExpectDraw("title.bmp", "titlemask.bmp", 76, 13, 432, 31);
     } else if (state == modGame::kRunning) {
       ExpectClear();
-      if (modGame::gameState == modGame::kStopped) {
+      if (game().gameState == modGame::kStopped) {
         ++gamesLost;
         ExpectClear();
         ++shows;  // the plain field while the game-over window is up
@@ -296,7 +292,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
             was[x] == got[x] ||
             watch.painted.contains(inner.topLeft() + QPoint(x / density, y / density));
         if (got[x] != want[x] || seen[x] != want[x] || !repainted) {
-          ADD_FAILURE() << "tick " << ticks << " state " << modGame::gameState << ", pixel (" << x
+          ADD_FAILURE() << "tick " << ticks << " state " << game().gameState << ", pixel (" << x
                         << ", " << y << "): field " << std::hex << got[x] << ", on screen "
                         << seen[x] << ", composed afresh " << want[x] << ", before " << was[x]
                         << std::dec << (repainted ? "" : ", not repainted");
@@ -309,7 +305,7 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
 
   // Shoots at the box of the first flying bird.
   void ShootABird() {
-    for (const auto& bird : modGame::birds)
+    for (const auto& bird : game().birds)
       if (bird->state() == clsBird::kFlying) {
         form->picScreen_MouseDown(Qt::LeftButton, {}, static_cast<float>(bird->posX() + 70),
                                   static_cast<float>(bird->posY() + 75));
@@ -322,6 +318,10 @@ class FrameByFrame : public ::testing::TestWithParam<FrameCase> {
   QTemporaryDir folder;
   MessageBoxes messages;
   gametest::ModalCloser closer;
+  // The game the window made at start-up.
+  modGame& game() const { return form->game(); }
+
+  std::optional<gameworld::GameWorld> world;
   std::unique_ptr<frmBirds_Main> form;
   PaintWatch watch;
   int density = 1;
@@ -344,14 +344,14 @@ TEST_P(FrameByFrame, EveryFrameIsTheFrameComposedAfreshAndOnlyWhatChangedIsRepai
     if (i % 9 == 0) ShootABird();
     if (i % 17 == 0) form->picScreen_MouseDown(Qt::LeftButton, {}, 3.0f, 396.0f);
     if (i == kShootingTicks / 5) {
-      ASSERT_EQ(modGame::gameState, modGame::kRunning);
+      ASSERT_EQ(game().gameState, modGame::kRunning);
       form->mnuPause_Click();
       for (int p = 0; p < kPauseTicks && !failed; ++p) Step();
       form->mnuGo_Click();
     }
   }
   // No more shots: the birds gather until they win.
-  for (int i = 0; i < kMostPlayTicks && !failed && modGame::gameState == modGame::kRunning; ++i)
+  for (int i = 0; i < kMostPlayTicks && !failed && game().gameState == modGame::kRunning; ++i)
     Step();
   EXPECT_EQ(gamesLost, 1);
   for (int i = 0; i < kTitleTicks && !failed; ++i) Step();

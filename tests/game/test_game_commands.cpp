@@ -19,10 +19,9 @@
 namespace gametest {
 namespace {
 
-using modGame::gameState;
-using modGame::kPaused;
-using modGame::kRunning;
-using modGame::kStopped;
+constexpr int32_t kPaused = modGame::kPaused;
+constexpr int32_t kRunning = modGame::kRunning;
+constexpr int32_t kStopped = modGame::kStopped;
 
 using Command = std::function<void(frmBirds_Main&)>;
 
@@ -123,7 +122,7 @@ class Transitions : public GameTest, public ::testing::WithParamInterface<Transi
     Tick();
     if (state != kStopped) form->mnuGo_Click();
     if (state == kPaused) form->mnuPause_Click();
-    ASSERT_EQ(gameState, state);
+    ASSERT_EQ(game().gameState, state);
   }
 };
 
@@ -136,7 +135,7 @@ TEST_P(Transitions, CommandLeadsToStateAndWindow) {
   ASSERT_NE(found, Commands().end());
   ModalCloser closer;
   found->run(*form);
-  EXPECT_EQ(gameState, t.to);
+  EXPECT_EQ(game().gameState, t.to);
   const QStringList expected =
       *t.window ? QStringList{QString::fromLatin1(t.window)} : QStringList{};
   EXPECT_EQ(closer.shown, expected);
@@ -172,34 +171,34 @@ TEST_F(GameTest, PointersFollowTheState) {
 TEST_F(GameTest, PauseThenGoContinuesTheSameGame) {
   StartRunningGame();
   PlaceBird(3, 100, 100);
-  modGame::birdCount = 1;
-  modGame::bullets = 4;
-  modGame::score = 777;
+  game().birdCount = 1;
+  game().bullets = 4;
+  game().score = 777;
   form->mnuPause_Click();
   Tick(7);
   form->mnuGo_Click();
-  EXPECT_EQ(modGame::score, 777);
-  EXPECT_EQ(modGame::bullets, 4);
-  EXPECT_EQ(modGame::birdCount, 1);
-  EXPECT_TRUE(modGame::birds[3]->exist());
+  EXPECT_EQ(game().score, 777);
+  EXPECT_EQ(game().bullets, 4);
+  EXPECT_EQ(game().birdCount, 1);
+  EXPECT_TRUE(game().birds[3]->exist());
 }
 
 TEST_F(GameTest, GoFromTheTitleStartsAFreshGame) {
   Tick(3);
-  ASSERT_TRUE(modGame::birds[0]->exist());
+  ASSERT_TRUE(game().birds[0]->exist());
   form->mnuGo_Click();
-  EXPECT_EQ(modGame::score, 0);
-  EXPECT_EQ(modGame::bullets, 10);
-  EXPECT_EQ(modGame::birdCount, 0);
-  EXPECT_FALSE(modGame::titleReady);
-  for (const auto& bird : modGame::birds) EXPECT_FALSE(bird->exist());
+  EXPECT_EQ(game().score, 0);
+  EXPECT_EQ(game().bullets, 10);
+  EXPECT_EQ(game().birdCount, 0);
+  EXPECT_FALSE(game().titleReady);
+  for (const auto& bird : game().birds) EXPECT_FALSE(bird->exist());
 }
 
 // The score goes to the table as it was when Stop was chosen, although the ticks behind the
 // high-score window reset it for the title screen.
 TEST_F(GameTest, StopOffersTheScoreOfTheFinishedGame) {
   StartRunningGame();
-  modGame::score = 4321;
+  game().score = 4321;
   bool asked = false;
   WhenModal([&](QWidget* window) {
     auto* nameBox = qobject_cast<QInputDialog*>(window);
@@ -210,7 +209,7 @@ TEST_F(GameTest, StopOffersTheScoreOfTheFinishedGame) {
     asked = true;
     // Ticks run behind the name box, as the command opened it outside a tick.
     form->tmrGame_Timer();
-    EXPECT_EQ(modGame::score, 0) << "the title screen was prepared meanwhile";
+    EXPECT_EQ(game().score, 0) << "the title screen was prepared meanwhile";
     WhenModal([&](QWidget* table) { table->close(); });
     nameBox->setTextValue(QStringLiteral("Bo"));
     nameBox->accept();
@@ -233,7 +232,7 @@ class SpeedSteps : public GameTest, public ::testing::WithParamInterface<SpeedCa
 
 TEST_P(SpeedSteps, StepByThreeAndStayWithinLimits) {
   const SpeedCase& c = GetParam();
-  modGame::timerInterval = c.from;
+  game().timerInterval = c.from;
   std::vector<int16_t> seen;
   for (int i = 0; i < c.steps; ++i) {
     form->tmrGame.setInterval(1);  // the interval is set at every step, changed or not
@@ -241,12 +240,12 @@ TEST_P(SpeedSteps, StepByThreeAndStayWithinLimits) {
       form->mnuIncreseSpeed_Click();
     else
       form->mnuDecreaseSpeed_Click();
-    EXPECT_EQ(form->tmrGame.interval(), modGame::timerInterval);
-    seen.push_back(modGame::timerInterval);
+    EXPECT_EQ(form->tmrGame.interval(), game().timerInterval);
+    seen.push_back(game().timerInterval);
   }
   EXPECT_EQ(seen, c.intervals);
-  modGame::UpdateStatus();
-  EXPECT_EQ(form->controls().pbSpeed->value(), 90 - modGame::timerInterval);
+  game().UpdateStatus();
+  EXPECT_EQ(form->controls().pbSpeed->value(), 90 - game().timerInterval);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,15 +264,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameTest, ToggleSoundSwitchesTheSoundModule) {
   Tick();
   form->mnuSound_Click();
-  EXPECT_FALSE(modGame::soundSwitch);
-  EXPECT_FALSE(soundOn);
+  EXPECT_FALSE(game().soundSwitch);
+  EXPECT_FALSE(game().sound.SoundIsOn());
   StartRunningGame();
   MarkSoundsUntouched();
-  modGame::Shoot(5, 5);
-  EXPECT_EQ(StatusOf(*modGame::sndFire), kSlotLoaded) << "no sound while switched off";
+  game().Shoot(5, 5);
+  EXPECT_EQ(StatusOf(*game().sndFire), kSlotLoaded) << "no sound while switched off";
   form->Toolbar_ButtonClick(form->controls().Buttons[9]);
-  EXPECT_TRUE(modGame::soundSwitch);
-  EXPECT_TRUE(soundOn);
+  EXPECT_TRUE(game().soundSwitch);
+  EXPECT_TRUE(game().sound.SoundIsOn());
 }
 
 // The Sound button is a plain push button: a click on it runs ToggleSound and leaves its look
@@ -287,36 +286,36 @@ TEST_F(GameTest, SoundButtonLooksAsTheRefreshSetsIt) {
   QToolButton* button = form->controls().SoundButton;
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(form->controls().Toolbar->widgetForAction(form->controls().Buttons[9]), button);
-  modGame::timerInterval = 70;
+  game().timerInterval = 70;
   form->tmrGame.setInterval(70);
   QSignalSpy ticks(&form->tmrGame, &QTimer::timeout);
   for (const bool clickTurnsOn : {false, true}) {
     SCOPED_TRACE(clickTurnsOn ? "switching sound on" : "switching sound off");
     // A refresh first, so that the button shows the switch as it is.
-    modGame::tickCount = kRefreshEvery - 1;
+    game().tickCount = kRefreshEvery - 1;
     Tick();
     const bool before = form->ButtonPressed(10);
-    ASSERT_EQ(before, modGame::soundSwitch);
-    ASSERT_EQ(modGame::soundSwitch, !clickTurnsOn);
+    ASSERT_EQ(before, game().soundSwitch);
+    ASSERT_EQ(game().soundSwitch, !clickTurnsOn);
 
     form->tmrGame.start();
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(modGame::soundSwitch, clickTurnsOn) << "the click runs ToggleSound";
-    EXPECT_EQ(soundOn, clickTurnsOn);
+    EXPECT_EQ(game().soundSwitch, clickTurnsOn) << "the click runs ToggleSound";
+    EXPECT_EQ(game().sound.SoundIsOn(), clickTurnsOn);
     EXPECT_EQ(form->ButtonPressed(10), before) << "the click leaves the button's look alone";
     EXPECT_EQ(button->isDown(), false);
     QTest::qWait(5);
     EXPECT_EQ(form->ButtonPressed(10), before) << "5 ms after the click";
 
     // Tick by tick up to the next refresh.
-    const int32_t refreshTick = (modGame::tickCount / kRefreshEvery + 1) * kRefreshEvery;
-    while (modGame::tickCount < refreshTick) {
+    const int32_t refreshTick = (game().tickCount / kRefreshEvery + 1) * kRefreshEvery;
+    while (game().tickCount < refreshTick) {
       const qsizetype seen = ticks.count();
       ASSERT_TRUE(ticks.wait(1000)) << "the timer stopped";
       ASSERT_GT(ticks.count(), seen);
-      if (modGame::tickCount < refreshTick) {
+      if (game().tickCount < refreshTick) {
         EXPECT_EQ(form->ButtonPressed(10), before)
-            << "before the refresh, at tick " << modGame::tickCount;
+            << "before the refresh, at tick " << game().tickCount;
       }
     }
     form->tmrGame.stop();
@@ -338,17 +337,17 @@ TEST_F(GameTest, CloseRequestIsRefusedAfterTheExitWindow) {
       return;
     }
     sawExit = true;
-    EXPECT_EQ(gameState, kPaused);
+    EXPECT_EQ(game().gameState, kPaused);
     // Ticks go on behind the command windows.
-    const int32_t before = modGame::tickCount;
+    const int32_t before = game().tickCount;
     form->tmrGame_Timer();
-    EXPECT_EQ(modGame::tickCount, before + 1);
+    EXPECT_EQ(game().tickCount, before + 1);
     exitWindow->controls().cmdStay->click();
   });
   EXPECT_FALSE(form->close());
   EXPECT_TRUE(sawExit);
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(gameState, kPaused) << "the game stays paused until Go";
+  EXPECT_EQ(game().gameState, kPaused) << "the game stays paused until Go";
 }
 
 // Clicks on the real controls reach the commands; the refresh's own pressing of the buttons
@@ -358,20 +357,20 @@ TEST_F(GameTest, ToolbarClicksRunTheirCommands) {
   Tick();
   QTest::mouseClick(form->controls().Toolbar->widgetForAction(form->controls().Buttons[0]),
                     Qt::LeftButton);
-  EXPECT_EQ(gameState, kRunning);
+  EXPECT_EQ(game().gameState, kRunning);
   QTest::mouseClick(form->controls().Toolbar->widgetForAction(form->controls().Buttons[1]),
                     Qt::LeftButton);
-  EXPECT_EQ(gameState, kPaused);
+  EXPECT_EQ(game().gameState, kPaused);
   QTest::mouseClick(form->controls().Toolbar->widgetForAction(form->controls().Buttons[6]),
                     Qt::LeftButton);
-  EXPECT_EQ(modGame::timerInterval, 47);
-  modGame::tickCount = 4;
+  EXPECT_EQ(game().timerInterval, 47);
+  game().tickCount = 4;
   Tick();
   EXPECT_TRUE(form->ButtonPressed(2));
-  EXPECT_EQ(gameState, kPaused);
-  EXPECT_TRUE(modGame::soundSwitch);
+  EXPECT_EQ(game().gameState, kPaused);
+  EXPECT_TRUE(game().soundSwitch);
   form->controls().mnuGo->trigger();
-  EXPECT_EQ(gameState, kRunning);
+  EXPECT_EQ(game().gameState, kRunning);
 }
 
 }  // namespace

@@ -9,10 +9,6 @@
 namespace gametest {
 namespace {
 
-using modGame::birdCount;
-using modGame::bullets;
-using modGame::score;
-
 // Every bird of a case sits here; its hit box is columns 145-198, rows 150-200.
 constexpr int16_t kBirdX = 100;
 constexpr int16_t kBirdY = 100;
@@ -44,22 +40,22 @@ TEST_P(Shots, SpendBulletsScoreAndSound) {
     PlaceBird(static_cast<int>(i), kBirdX, kBirdY, c.birdStates[i]);
     if (c.birdStates[i] == clsBird::kFlying) ++live;
   }
-  birdCount = live;
-  bullets = c.bulletsBefore;
-  score = 300;
+  game().birdCount = live;
+  game().bullets = c.bulletsBefore;
+  game().score = 300;
   MarkSoundsUntouched();
 
-  modGame::Shoot(c.x, c.y);
+  game().Shoot(c.x, c.y);
 
-  EXPECT_EQ(bullets, c.bulletsAfter);
-  EXPECT_EQ(score, 300 + c.points);
-  EXPECT_EQ(birdCount, live - c.liveBirdsLost);
-  EXPECT_EQ(StatusOf(*modGame::sndFire), c.fireSound);
-  EXPECT_EQ(StatusOf(*modGame::sndEmpty), c.emptySound);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), kUntouched) << "a bullet given back makes no reload sound";
+  EXPECT_EQ(game().bullets, c.bulletsAfter);
+  EXPECT_EQ(game().score, 300 + c.points);
+  EXPECT_EQ(game().birdCount, live - c.liveBirdsLost);
+  EXPECT_EQ(StatusOf(*game().sndFire), c.fireSound);
+  EXPECT_EQ(StatusOf(*game().sndEmpty), c.emptySound);
+  EXPECT_EQ(StatusOf(*game().sndCock), kUntouched) << "a bullet given back makes no reload sound";
   int exploding = 0;
   for (size_t i = 0; i < c.birdStates.size(); ++i)
-    exploding += modGame::birds[i]->state() == clsBird::kExploding ? 1 : 0;
+    exploding += game().birds[i]->state() == clsBird::kExploding ? 1 : 0;
   int explodingBefore = 0;
   for (int32_t state : c.birdStates) explodingBefore += state == clsBird::kExploding ? 1 : 0;
   EXPECT_EQ(exploding - explodingBefore, c.liveBirdsLost);
@@ -119,19 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameTest, ShotsCountOnlyWhileRunning) {
   StartRunningGame();
   for (int32_t state : {modGame::kPaused, modGame::kStopped}) {
-    modGame::gameState = state;
+    game().gameState = state;
     PlaceBird(0, kBirdX, kBirdY);
-    birdCount = 1;
-    bullets = 4;
-    score = 10;
+    game().birdCount = 1;
+    game().bullets = 4;
+    game().score = 10;
     MarkSoundsUntouched();
-    modGame::Shoot(160, 160);
-    EXPECT_EQ(bullets, 4) << state;
-    EXPECT_EQ(score, 10) << state;
-    EXPECT_EQ(birdCount, 1) << state;
-    EXPECT_EQ(modGame::birds[0]->state(), clsBird::kFlying) << state;
-    EXPECT_EQ(StatusOf(*modGame::sndFire), kUntouched) << state;
-    EXPECT_EQ(StatusOf(*modGame::sndEmpty), kUntouched) << state;
+    game().Shoot(160, 160);
+    EXPECT_EQ(game().bullets, 4) << state;
+    EXPECT_EQ(game().score, 10) << state;
+    EXPECT_EQ(game().birdCount, 1) << state;
+    EXPECT_EQ(game().birds[0]->state(), clsBird::kFlying) << state;
+    EXPECT_EQ(StatusOf(*game().sndFire), kUntouched) << state;
+    EXPECT_EQ(StatusOf(*game().sndEmpty), kUntouched) << state;
   }
 }
 
@@ -146,9 +142,9 @@ class PressRounding : public GameTest, public ::testing::WithParamInterface<Roun
 TEST_P(PressRounding, HalvesGoToTheEvenNeighbour) {
   StartRunningGame();
   PlaceBird(0, 0, 0);  // hit box: columns 45-98, rows 50-100
-  birdCount = 1;
+  game().birdCount = 1;
   form->picScreen_MouseDown(Qt::LeftButton, Qt::NoModifier, GetParam().X, GetParam().Y);
-  EXPECT_EQ(modGame::birds[0]->state() == clsBird::kExploding, GetParam().hit)
+  EXPECT_EQ(game().birds[0]->state() == clsBird::kExploding, GetParam().hit)
       << GetParam().X << ", " << GetParam().Y;
 }
 
@@ -173,25 +169,25 @@ class MousePresses : public GameTest {
 TEST_F(MousePresses, EveryButtonShoots) {
   for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
     PlaceBird(0, 0, 0);
-    birdCount = 1;
-    bullets = 10;
+    game().birdCount = 1;
+    game().bullets = 10;
     QTest::mousePress(form->picScreen, button, Qt::ShiftModifier, inner + QPoint(60, 60));
     QTest::mouseRelease(form->picScreen, button, Qt::ShiftModifier, inner + QPoint(60, 60));
-    EXPECT_EQ(modGame::birds[0]->state(), clsBird::kExploding) << button;
-    EXPECT_EQ(birdCount, 0) << button;
+    EXPECT_EQ(game().birds[0]->state(), clsBird::kExploding) << button;
+    EXPECT_EQ(game().birdCount, 0) << button;
   }
 }
 
 TEST_F(MousePresses, APressOnTheBorderIsNoShot) {
-  bullets = 10;
+  game().bullets = 10;
   QTest::mousePress(form->picScreen, Qt::LeftButton, {}, inner - QPoint(1, 1));
-  EXPECT_EQ(bullets, 10);
+  EXPECT_EQ(game().bullets, 10);
   QTest::mousePress(form->picScreen, Qt::LeftButton, {}, inner);
-  EXPECT_EQ(bullets, 9) << "the field's first pixel is inside";
+  EXPECT_EQ(game().bullets, 9) << "the field's first pixel is inside";
 }
 
 TEST_F(MousePresses, BothPressesOfADoubleClickShoot) {
-  bullets = 10;
+  game().bullets = 10;
   const QPointF at = inner + QPoint(300, 20);
   const QPointF global = form->picScreen->mapToGlobal(at);
   // The order the window system delivers: the second press comes as a double click.
@@ -202,7 +198,7 @@ TEST_F(MousePresses, BothPressesOfADoubleClickShoot) {
                       Qt::NoModifier);
     QApplication::sendEvent(form->picScreen, &event);
   }
-  EXPECT_EQ(bullets, 8);
+  EXPECT_EQ(game().bullets, 8);
 }
 
 }  // namespace

@@ -14,15 +14,15 @@ namespace {
 
 TEST_F(GameTest, StartUpLeavesTheGameReadyForItsFirstTick) {
   EXPECT_TRUE(messages.all().empty());
-  EXPECT_EQ(modGame::timerInterval, 50);
+  EXPECT_EQ(game().timerInterval, 50);
   EXPECT_EQ(form->tmrGame.interval(), 50);
   EXPECT_EQ(form->tmrGame.timerType(), Qt::PreciseTimer);
   EXPECT_FALSE(form->tmrGame.isActive()) << "the timer starts only once start-up has finished";
-  EXPECT_EQ(modGame::gameTimer, &form->tmrGame);
-  EXPECT_TRUE(modGame::soundSwitch);
-  EXPECT_TRUE(soundOn);
-  EXPECT_EQ(modGame::gameState, modGame::kStopped);
-  EXPECT_EQ(modGame::tickCount, 0);
+  EXPECT_EQ(game().gameTimer, &form->tmrGame);
+  EXPECT_TRUE(game().soundSwitch);
+  EXPECT_TRUE(game().sound.SoundIsOn());
+  EXPECT_EQ(game().gameState, modGame::kStopped);
+  EXPECT_EQ(game().tickCount, 0);
 
   EXPECT_EQ(form->controls().pbSpeed->minimum(), 20);
   EXPECT_EQ(form->controls().pbSpeed->maximum(), 70);
@@ -30,7 +30,7 @@ TEST_F(GameTest, StartUpLeavesTheGameReadyForItsFirstTick) {
   EXPECT_EQ(form->controls().pbBullets->maximum(), 10);
 
   // Each gun sound is created and loaded before the next, so they take slots in this order.
-  const Sound* guns[] = {modGame::sndFire.get(), modGame::sndCock.get(), modGame::sndEmpty.get()};
+  const Sound* guns[] = {game().sndFire.get(), game().sndCock.get(), game().sndEmpty.get()};
   const char* files[] = {"\\Sounds\\GUN_Fire.wav", "\\Sounds\\GUN_Cock.wav",
                          "\\Sounds\\GUN_Empty.wav"};
   for (int i = 0; i < 3; ++i) {
@@ -41,15 +41,15 @@ TEST_F(GameTest, StartUpLeavesTheGameReadyForItsFirstTick) {
       EXPECT_GT(guns[i]->slot(), guns[i - 1]->slot());
     }
   }
-  for (const auto& bird : modGame::birds) {
+  for (const auto& bird : game().birds) {
     ASSERT_NE(bird, nullptr);
     EXPECT_FALSE(bird->exist());
   }
-  ASSERT_NE(modGame::titleImage, nullptr);
-  EXPECT_EQ(modGame::titleImage->Xsize(), 432);
-  EXPECT_EQ(modGame::titleImage->Ysize(), 31);
-  EXPECT_GT(modGame::titleImage->HDC(), 0);
-  EXPECT_GT(modGame::titleMask->HDC(), 0);
+  ASSERT_NE(game().titleImage, nullptr);
+  EXPECT_EQ(game().titleImage->Xsize(), 432);
+  EXPECT_EQ(game().titleImage->Ysize(), 31);
+  EXPECT_GT(game().titleImage->HDC(), 0);
+  EXPECT_GT(game().titleMask->HDC(), 0);
   EXPECT_EQ(form->picScreen->ScaleWidth(), 600);
   EXPECT_EQ(form->picScreen->ScaleHeight(), 400);
   EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/scores.dat")))
@@ -58,13 +58,12 @@ TEST_F(GameTest, StartUpLeavesTheGameReadyForItsFirstTick) {
 
 TEST_F(GameTest, TheSameSeedPlaysTheSameGame) {
   Tick(40);
-  const BirdFields first = modGame::birds[0]->fields();
+  const BirdFields first = game().birds[0]->fields();
   form.reset();
-  ResetGameState();
   form = std::make_unique<frmBirds_Main>();
   ASSERT_TRUE(form->Form_Load(kSeed));
   Tick(40);
-  EXPECT_EQ(modGame::birds[0]->fields(), first);
+  EXPECT_EQ(game().birds[0]->fields(), first);
 }
 
 // The program maps its window between the two steps of start-up: the first fixes the window and
@@ -73,11 +72,10 @@ TEST_F(GameTest, TheSameSeedPlaysTheSameGame) {
 TEST_F(GameTest, StartUpInTwoStepsShowsTheSameWindowAndPlaysTheSameGame) {
   Tick(40);
   const std::vector<uint32_t> frame = FieldPixels();
-  const BirdFields bird = modGame::birds[0]->fields();
+  const BirdFields bird = game().birds[0]->fields();
   const QSize size = form->size();
   const std::vector<SoundSlot> tableBefore = soundSlots;
   form.reset();
-  ResetGameState();
 
   form = std::make_unique<frmBirds_Main>();
   ASSERT_TRUE(form->LoadWindow());
@@ -85,8 +83,8 @@ TEST_F(GameTest, StartUpInTwoStepsShowsTheSameWindowAndPlaysTheSameGame) {
   EXPECT_EQ(FieldPixels(), BackgroundPixels());
   EXPECT_EQ(form->tmrGame.interval(), 50);
   EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/scores.dat")));
-  EXPECT_EQ(modGame::gameScreen, nullptr);
-  EXPECT_EQ(modGame::sndFire, nullptr);
+  EXPECT_EQ(game().gameScreen, nullptr);
+  EXPECT_EQ(game().sndFire, nullptr);
 
   form->LoadGame(kSeed);
   EXPECT_TRUE(messages.all().empty());
@@ -97,45 +95,59 @@ TEST_F(GameTest, StartUpInTwoStepsShowsTheSameWindowAndPlaysTheSameGame) {
   for (size_t i = 0; i < tableBefore.size(); ++i)
     EXPECT_EQ(soundSlots[i].soundFile, tableBefore[i].soundFile) << "the same slot for each sound";
   Tick(40);
-  EXPECT_EQ(modGame::birds[0]->fields(), bird);
+  EXPECT_EQ(game().birds[0]->fields(), bird);
   EXPECT_EQ(FieldPixels(), frame);
 }
 
+// The end of the window gives back every sound slot and every picture that the window and its
+// game made: the drawing layer holds what it held before the window.
 TEST_F(GameTest, TheEndOfTheWindowReleasesEverySound) {
+  form.reset();
+  const int dcs = gdi::LiveDCs();
+  const int bitmaps = gdi::LiveBitmaps();
+  form = std::make_unique<frmBirds_Main>();
+  ASSERT_TRUE(form->Form_Load(kSeed));
+  Tick();
   ASSERT_GT(soundSlots.size(), 3u);
+  ASSERT_GT(gdi::LiveDCs(), dcs);
   form.reset();
   for (const SoundSlot& slot : soundSlots) EXPECT_TRUE(slot.free);
-  EXPECT_EQ(modGame::gameScreen, nullptr);
+  EXPECT_EQ(gdi::LiveDCs(), dcs);
+  EXPECT_EQ(gdi::LiveBitmaps(), bitmaps);
 }
 
-// What a game leaves behind must not reach the next window: the end puts every variable back to
-// the program's start and empties the bird tables.
+// What a game leaves behind must not reach the next window: the next window's game starts as the
+// program starts (the interval at the start value its window sets), with empty bird tables.
 TEST_F(GameTest, TheEndOfTheWindowLeavesTheGameAsTheProgramStarts) {
   StartRunningGame();
   PlaceBird(0, 100, 100);
-  modGame::birdCount = 1;
+  game().birdCount = 1;
   Tick(31);
-  ASSERT_GT(modGame::score, 0);
+  ASSERT_GT(game().score, 0);
   form.reset();
-  EXPECT_EQ(modGame::tickCount, 0);
-  EXPECT_EQ(modGame::gameState, modGame::kStopped);
-  EXPECT_EQ(modGame::score, 0);
-  EXPECT_EQ(modGame::timerInterval, 0);
-  EXPECT_FALSE(modGame::soundSwitch);
-  EXPECT_EQ(modGame::gameTimer, nullptr);
-  EXPECT_EQ(modGame::birdCount, 0);
-  EXPECT_EQ(modGame::bullets, 0);
-  EXPECT_FALSE(modGame::titleReady);
-  for (const auto& bird : modGame::birds) EXPECT_EQ(bird, nullptr);
-  for (const auto* object : {modGame::titleImage.get(), modGame::titleMask.get()})
+  form = std::make_unique<frmBirds_Main>();
+  ASSERT_TRUE(form->LoadWindow());
+  EXPECT_EQ(game().tickCount, 0);
+  EXPECT_EQ(game().gameState, modGame::kStopped);
+  EXPECT_EQ(game().score, 0);
+  EXPECT_EQ(game().timerInterval, modGame::kStartInterval);
+  EXPECT_FALSE(game().soundSwitch);
+  EXPECT_EQ(game().gameTimer, nullptr);
+  EXPECT_EQ(game().birdCount, 0);
+  EXPECT_EQ(game().bullets, 0);
+  EXPECT_FALSE(game().titleReady);
+  for (const auto& bird : game().birds) EXPECT_EQ(bird, nullptr);
+  for (const auto* object : {game().titleImage.get(), game().titleMask.get()})
     EXPECT_EQ(object, nullptr);
-  for (const auto* sound :
-       {modGame::sndFire.get(), modGame::sndCock.get(), modGame::sndEmpty.get()})
+  for (const auto* sound : {game().sndFire.get(), game().sndCock.get(), game().sndEmpty.get()})
     EXPECT_EQ(sound, nullptr);
-  for (const auto* table : {&leftFrames, &rightFrames, &leftMasks, &rightMasks})
+  const modBirds& tables = game().birdTables;
+  for (const auto* table :
+       {&tables.leftFrames, &tables.rightFrames, &tables.leftMasks, &tables.rightMasks})
     for (const auto& picture : *table) EXPECT_EQ(picture, nullptr);
-  for (const auto& sound : birdSounds) EXPECT_EQ(sound, nullptr);
-  for (const auto& sound : explosionSounds) EXPECT_EQ(sound, nullptr);
+  for (const auto& sound : tables.birdSounds) EXPECT_EQ(sound, nullptr);
+  for (const auto& sound : tables.explosionSounds) EXPECT_EQ(sound, nullptr);
+  EXPECT_FALSE(game().sound.SoundIsOn());
 }
 
 class MissingBackground : public GameTest {
@@ -153,8 +165,8 @@ TEST_F(MissingBackground, IsReportedByNameAndPlayGoesOnOnAFullField) {
   Tick(10);
   form->mnuGo_Click();
   Tick(10);
-  EXPECT_EQ(modGame::gameState, modGame::kRunning);
-  EXPECT_EQ(modGame::score, 2);
+  EXPECT_EQ(game().gameState, modGame::kRunning);
+  EXPECT_EQ(game().score, 2);
 }
 
 // The back buffer's landscape is all the field has under the birds when nothing clears it.
@@ -182,7 +194,7 @@ TEST_F(MissingPointer, IsReportedAtGoAndTheCrosshairIsUsed) {
   ASSERT_EQ(messages.all().size(), 1u);
   EXPECT_TRUE(
       messages.all()[0].text.contains(toolkit::ProgramPath("\\Graphics\\cursor.ico").c_str()));
-  EXPECT_EQ(modGame::gameState, modGame::kRunning);
+  EXPECT_EQ(game().gameState, modGame::kRunning);
   EXPECT_EQ(FieldPointer(), Qt::CrossCursor);
 }
 
@@ -199,7 +211,7 @@ TEST_F(MissingPointer, ADamagedFileIsReportedTheSameWay) {
   damaged.remove();
   QFile::link(QStringLiteral(QUELPY_GAME_DIR "/Graphics/cursor.ico"), damaged.fileName());
   form->mnuPause_Click();
-  modGame::gameState = modGame::kStopped;
+  game().gameState = modGame::kStopped;
   form->mnuGo_Click();
   EXPECT_EQ(messages.all().size(), 1u);
   EXPECT_EQ(FieldPointer(), Qt::BitmapCursor);
@@ -208,7 +220,6 @@ TEST_F(MissingPointer, ADamagedFileIsReportedTheSameWay) {
 // Without a sound device start-up stops at once with the message, before anything is made.
 TEST_F(GameTest, NoSoundDeviceEndsStartUp) {
   form.reset();
-  ResetGameState();
   messages.clear();
   audio::CloseDevice();
   const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
@@ -216,12 +227,12 @@ TEST_F(GameTest, NoSoundDeviceEndsStartUp) {
   {
     frmBirds_Main failing;
     EXPECT_FALSE(failing.Form_Load(kSeed));
+    EXPECT_EQ(failing.game().gameScreen, nullptr);
+    EXPECT_EQ(failing.game().sndFire, nullptr);
   }
   qputenv("SDL_AUDIODRIVER", driver);
   EXPECT_EQ(messages.count(QStringLiteral("Unable to initialize DirectSound.")), 1);
   EXPECT_EQ(messages.all().size(), 1u);
-  EXPECT_EQ(modGame::gameScreen, nullptr);
-  EXPECT_EQ(modGame::sndFire, nullptr);
 }
 
 }  // namespace

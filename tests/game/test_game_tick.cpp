@@ -16,86 +16,80 @@
 namespace gametest {
 namespace {
 
-using modGame::birdCount;
-using modGame::bullets;
-using modGame::gameState;
-using modGame::score;
-using modGame::tickCount;
-
 // Draws of r x 1000 = 999: no bird comes in, no bird calls or turns.
 std::vector<double> QuietDraws(int count) {
   return std::vector<double>(static_cast<size_t>(count), 0.999);
 }
 
 TEST_F(GameTest, FirstTickPreparesTheTitleScreenWithOneBird) {
-  EXPECT_EQ(bullets, 0) << "bullets stay 0 until the first tick";
+  EXPECT_EQ(game().bullets, 0) << "bullets stay 0 until the first tick";
   EXPECT_EQ(FieldPixels(), BackgroundPixels()) << "before the first tick the field shows the "
                                                   "background picture";
   Tick();
-  EXPECT_EQ(tickCount, 1);
-  EXPECT_TRUE(modGame::titleReady);
-  EXPECT_EQ(bullets, 10);
-  EXPECT_EQ(score, 0);
-  EXPECT_EQ(birdCount, 1);
-  EXPECT_TRUE(modGame::birds[0]->exist());
-  for (size_t i = 1; i < 10; ++i) EXPECT_FALSE(modGame::birds[i]->exist()) << i;
+  EXPECT_EQ(game().tickCount, 1);
+  EXPECT_TRUE(game().titleReady);
+  EXPECT_EQ(game().bullets, 10);
+  EXPECT_EQ(game().score, 0);
+  EXPECT_EQ(game().birdCount, 1);
+  EXPECT_TRUE(game().birds[0]->exist());
+  for (size_t i = 1; i < 10; ++i) EXPECT_FALSE(game().birds[i]->exist()) << i;
   EXPECT_EQ(FieldPointer(), Qt::ForbiddenCursor);
   // The gauges show the new values only at the 5th tick.
   EXPECT_EQ(form->controls().pbBullets->value(), 0);
   Tick(4);
   EXPECT_EQ(form->controls().pbBullets->value(), 10);
   EXPECT_EQ(form->controls().pbSpeed->value(), 40);
-  EXPECT_EQ(birdCount, 1) << "the title screen keeps exactly one bird";
+  EXPECT_EQ(game().birdCount, 1) << "the title screen keeps exactly one bird";
 }
 
 TEST_F(GameTest, FifthAndThirtiethTickRulesKeepTheirPhaseAcrossAGameStart) {
   Tick(17);
   form->mnuGo_Click();
   ScriptRnd(QuietDraws(200));
-  bullets = 7;
+  game().bullets = 7;
   MarkSoundsUntouched();
 
   Tick(2);  // 18, 19
-  EXPECT_EQ(score, 0);
+  EXPECT_EQ(game().score, 0);
   Tick();  // 20: counted from the program's start, not the game's
-  EXPECT_EQ(score, 1);
+  EXPECT_EQ(game().score, 1);
   EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("0"))
       << "the refresh runs before the frame";
   Tick(9);  // 29
-  EXPECT_EQ(bullets, 7);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), kSlotLoaded);
+  EXPECT_EQ(game().bullets, 7);
+  EXPECT_EQ(StatusOf(*game().sndCock), kSlotLoaded);
   Tick();  // 30
-  EXPECT_EQ(bullets, 8);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), kSlotPlaying);
-  EXPECT_EQ(score, 3);
+  EXPECT_EQ(game().bullets, 8);
+  EXPECT_EQ(StatusOf(*game().sndCock), kSlotPlaying);
+  EXPECT_EQ(game().score, 3);
   EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("2"));
   EXPECT_EQ(form->controls().pbBullets->value(), 7);
 
   Tick(60);  // 90
-  EXPECT_EQ(bullets, 10);
+  EXPECT_EQ(game().bullets, 10);
   MarkSoundsUntouched();
   Tick(30);  // 120: the gun is full
-  EXPECT_EQ(bullets, 10);
-  EXPECT_EQ(StatusOf(*modGame::sndCock), kSlotLoaded) << "no reload sound with a full gun";
-  EXPECT_EQ(score, 21);  // ticks 20, 25, ... 120
+  EXPECT_EQ(game().bullets, 10);
+  EXPECT_EQ(StatusOf(*game().sndCock), kSlotLoaded) << "no reload sound with a full gun";
+  EXPECT_EQ(game().score, 21);  // ticks 20, 25, ... 120
 }
 
 TEST_F(GameTest, TickCountWrapsWithoutBreakingTheRhythm) {
   StartRunningGame();
   ScriptRnd(QuietDraws(200));
-  tickCount = modGame::kTickCycle - 31;
-  bullets = 0;
+  game().tickCount = modGame::kTickCycle - 31;
+  game().bullets = 0;
   std::vector<int> reloads;
   std::vector<int> points;
   for (int i = 1; i <= 95; ++i) {
-    const int16_t bulletsBefore = bullets;
-    const int32_t scoreBefore = score;
+    const int16_t bulletsBefore = game().bullets;
+    const int32_t scoreBefore = game().score;
     Tick();
-    ASSERT_GE(tickCount, 1);
-    if (bullets > bulletsBefore) reloads.push_back(i);
-    if (score > scoreBefore) points.push_back(i);
+    ASSERT_GE(game().tickCount, 1);
+    if (game().bullets > bulletsBefore) reloads.push_back(i);
+    if (game().score > scoreBefore) points.push_back(i);
   }
-  EXPECT_EQ(tickCount, 64);
+  EXPECT_EQ(game().tickCount, 64);
   // The count reaches the cycle at step 31 and starts again at 1 on step 32.
   EXPECT_EQ(reloads, (std::vector<int>{1, 31, 61, 91}));
   ASSERT_FALSE(points.empty());
@@ -112,13 +106,13 @@ class ArrivalChance : public GameTest, public ::testing::WithParamInterface<Arri
 
 TEST_P(ArrivalChance, ComparesInSinglePrecisionWithAFraction) {
   StartRunningGame();
-  score = GetParam().score;
-  tickCount = 0;  // the next tick is 1: no survival point changes the score
+  game().score = GetParam().score;
+  game().tickCount = 0;  // the next tick is 1: no survival point changes the score
   ScriptRnd({GetParam().r});
   TakeRndCount();
   Tick();
-  EXPECT_EQ(birdCount, GetParam().arrives ? 1 : 0);
-  EXPECT_EQ(modGame::birds[0]->exist(), GetParam().arrives);
+  EXPECT_EQ(game().birdCount, GetParam().arrives ? 1 : 0);
+  EXPECT_EQ(game().birds[0]->exist(), GetParam().arrives);
   if (!GetParam().arrives) {
     EXPECT_EQ(TakeRndCount(), 1) << "one draw per running tick";
   }
@@ -139,43 +133,43 @@ TEST_F(GameTest, NoIdleSlotMeansNoNewBird) {
   StartRunningGame();
   for (int i = 0; i < 9; ++i) PlaceBird(i, static_cast<int16_t>(40 * i), 100);
   PlaceBird(9, 200, 200, clsBird::kExploding);
-  birdCount = 9;
-  tickCount = 0;
+  game().birdCount = 9;
+  game().tickCount = 0;
   ScriptRnd({0.0});
   Tick();
-  EXPECT_EQ(birdCount, 9);
-  EXPECT_EQ(gameState, modGame::kRunning);
+  EXPECT_EQ(game().birdCount, 9);
+  EXPECT_EQ(game().gameState, modGame::kRunning);
 }
 
 TEST_F(GameTest, ClampsKeepCountersFromGoingNegative) {
   StartRunningGame();
   form->mnuPause_Click();
-  birdCount = -3;
-  score = -5;
-  bullets = -1;
+  game().birdCount = -3;
+  game().score = -5;
+  game().bullets = -1;
   Tick();
-  EXPECT_EQ(birdCount, 0);
-  EXPECT_EQ(score, 0);
-  EXPECT_EQ(bullets, 0);
+  EXPECT_EQ(game().birdCount, 0);
+  EXPECT_EQ(game().score, 0);
+  EXPECT_EQ(game().bullets, 0);
 }
 
 TEST_F(GameTest, PausedTicksShowTheLastFrameUnchanged) {
   StartRunningGame();
   PlaceBird(0, 100, 100);
-  birdCount = 1;
+  game().birdCount = 1;
   ScriptRnd(QuietDraws(20));
   Tick(3);
   form->mnuPause_Click();
-  const BirdFields bird = modGame::birds[0]->fields();
+  const BirdFields bird = game().birds[0]->fields();
   const std::vector<uint32_t> frame = FieldPixels();
-  const int32_t scoreBefore = score;
-  const int16_t bulletsBefore = bullets = 4;
+  const int32_t scoreBefore = game().score;
+  const int16_t bulletsBefore = game().bullets = 4;
   TakeRndCount();
   Tick(60);
-  EXPECT_EQ(modGame::birds[0]->fields(), bird);
+  EXPECT_EQ(game().birds[0]->fields(), bird);
   EXPECT_EQ(FieldPixels(), frame);
-  EXPECT_EQ(score, scoreBefore);
-  EXPECT_EQ(bullets, bulletsBefore);
+  EXPECT_EQ(game().score, scoreBefore);
+  EXPECT_EQ(game().bullets, bulletsBefore);
   EXPECT_EQ(TakeRndCount(), 0);
 }
 
@@ -187,12 +181,12 @@ TEST_F(GameTest, StatusRefreshShowsTheStateEveryFifthTick) {
   Tick();
   for (const Row& row :
        {Row{modGame::kRunning, 1}, Row{modGame::kPaused, 2}, Row{modGame::kStopped, 3}}) {
-    gameState = row.state;
-    score = 1250;
-    birdCount = 3;
-    bullets = 6;
-    modGame::timerInterval = 23;
-    modGame::UpdateStatus();
+    game().gameState = row.state;
+    game().score = 1250;
+    game().birdCount = 3;
+    game().bullets = 6;
+    game().timerInterval = 23;
+    game().UpdateStatus();
     EXPECT_EQ(form->controls().StatusPanel2->text(), QStringLiteral("1250"));
     EXPECT_EQ(form->controls().pbSpeed->value(), 67);
     EXPECT_EQ(form->controls().pbBirds->value(), 3);
@@ -205,25 +199,25 @@ TEST_F(GameTest, StatusRefreshShowsTheStateEveryFifthTick) {
 TEST_F(GameTest, RefreshShowsTheSoundSwitchWithoutRunningTheCommand) {
   Tick(5);
   EXPECT_TRUE(form->ButtonPressed(10));
-  EXPECT_TRUE(modGame::soundSwitch) << "pressing the button from the program is no click";
+  EXPECT_TRUE(game().soundSwitch) << "pressing the button from the program is no click";
   form->mnuSound_Click();
-  EXPECT_FALSE(soundOn);
+  EXPECT_FALSE(game().sound.SoundIsOn());
   Tick(5);
   EXPECT_FALSE(form->ButtonPressed(10));
-  EXPECT_FALSE(modGame::soundSwitch);
+  EXPECT_FALSE(game().soundSwitch);
 }
 
 TEST_F(GameTest, ScoreStopsAtItsBoundInsteadOfOverflowing) {
   StartRunningGame();
-  score = modGame::kMostScore - 10;
+  game().score = modGame::kMostScore - 10;
   PlaceBird(0, 0, 0);
-  birdCount = 1;
-  modGame::Shoot(60, 60);
-  EXPECT_EQ(score, modGame::kMostScore);
-  tickCount = 4;
+  game().birdCount = 1;
+  game().Shoot(60, 60);
+  EXPECT_EQ(game().score, modGame::kMostScore);
+  game().tickCount = 4;
   ScriptRnd(QuietDraws(20));
   Tick();
-  EXPECT_EQ(score, modGame::kMostScore);
+  EXPECT_EQ(game().score, modGame::kMostScore);
 }
 
 // Ten live birds at the start of a running frame: the game-over window opens inside the tick,
@@ -232,9 +226,9 @@ TEST_F(GameTest, ScoreStopsAtItsBoundInsteadOfOverflowing) {
 TEST_F(GameTest, TenLiveBirdsEndTheGameInsideTheTick) {
   StartRunningGame();
   for (int i = 0; i < 10; ++i) PlaceBird(i, static_cast<int16_t>(50 * i - 100), 120);
-  birdCount = 10;
-  score = 1250;
-  tickCount = 100;
+  game().birdCount = 10;
+  game().score = 1250;
+  game().tickCount = 100;
   ScriptRnd(std::vector<double>(30, 0.5));  // three draws per moving bird: no call, no turn
   TakeRndCount();
   const std::vector<uint32_t> background = BackgroundPixels();
@@ -250,13 +244,13 @@ TEST_F(GameTest, TenLiveBirdsEndTheGameInsideTheTick) {
       return;
     }
     sawGameOver = true;
-    EXPECT_EQ(gameState, modGame::kPaused) << "shots are ignored while the window is up";
+    EXPECT_EQ(game().gameState, modGame::kPaused) << "shots are ignored while the window is up";
     EXPECT_EQ(FieldPixels(), background) << "the field shows the plain background";
-    const int32_t before = tickCount;
+    const int32_t before = game().tickCount;
     form->tmrGame_Timer();
     form->tmrGame.start(5);
     QTest::qWait(60);
-    ticksInside = tickCount - before;
+    ticksInside = game().tickCount - before;
     WhenModal([&](QWidget* nameWindow) {
       auto* nameBox = qobject_cast<QInputDialog*>(nameWindow);
       if (!nameBox) {
@@ -289,9 +283,9 @@ TEST_F(GameTest, TenLiveBirdsEndTheGameInsideTheTick) {
   EXPECT_TRUE(sawNameBox);
   EXPECT_TRUE(sawHiScores);
   EXPECT_EQ(ticksInside, 0);
-  EXPECT_EQ(tickCount, 101);
+  EXPECT_EQ(game().tickCount, 101);
   EXPECT_EQ(TakeRndCount(), 30) << "no arrival draw with ten live birds";
-  EXPECT_EQ(gameState, modGame::kStopped);
+  EXPECT_EQ(game().gameState, modGame::kStopped);
   EXPECT_NE(FieldPixels(), background) << "the birds are shown once more after the windows";
 
   QFile file(folder.path() + QStringLiteral("/scores.dat"));
@@ -299,22 +293,22 @@ TEST_F(GameTest, TenLiveBirdsEndTheGameInsideTheTick) {
   EXPECT_TRUE(file.readAll().contains("Ann"));
 
   Tick();
-  EXPECT_TRUE(modGame::titleReady);
-  EXPECT_EQ(score, 0);
-  EXPECT_EQ(bullets, 10);
-  EXPECT_EQ(birdCount, 1);
+  EXPECT_TRUE(game().titleReady);
+  EXPECT_EQ(game().score, 0);
+  EXPECT_EQ(game().bullets, 10);
+  EXPECT_EQ(game().birdCount, 1);
   EXPECT_EQ(FieldPointer(), Qt::ForbiddenCursor);
 }
 
 TEST_F(GameTest, GameOverClosedByItsCloseBoxOffersNothing) {
   StartRunningGame();
   for (int i = 0; i < 10; ++i) PlaceBird(i, static_cast<int16_t>(50 * i - 100), 120);
-  birdCount = 10;
-  score = 1250;
+  game().birdCount = 10;
+  game().score = 1250;
   ModalCloser closer;
   Tick();
   EXPECT_EQ(closer.shown, QStringList{QStringLiteral("frmGameOver")});
-  EXPECT_EQ(gameState, modGame::kStopped);
+  EXPECT_EQ(game().gameState, modGame::kStopped);
   EXPECT_EQ(HiScoresForm().scoreTable[0].entryScore, 0);
 }
 

@@ -205,10 +205,10 @@ TEST_F(UnloadableSound, KeepsItsSlotAndIsReportedOnce) {
     EXPECT_EQ(s.buffer, nullptr);
 
     // It plays and stops like any sound, without a sound, and the others are untouched.
-    PlaySnd(broken);
+    sound.PlaySnd(broken);
     EXPECT_EQ(soundSlots[1].status, kSlotPlaying);
     EXPECT_FALSE(audio::Playing(1));
-    StopSnd(broken);
+    sound.StopSnd(broken);
     EXPECT_EQ(soundSlots[1].status, kSlotStopped);
     EXPECT_EQ(soundSlots[0].status, kSlotLoaded);
     EXPECT_EQ(soundSlots[2].status, kSlotLoaded);

@@ -33,7 +33,7 @@ class SoundTable : public ::testing::Test {
     toolkit::SetProgramFolder(mFolder.path().toStdString());
     ResetSoundTable();
     ASSERT_TRUE(InitDSound(0));
-    SetSoundOn(true);
+    sound.SetSoundOn(true);
   }
 
   void TearDown() override {
@@ -41,7 +41,6 @@ class SoundTable : public ::testing::Test {
     ResetSoundTable();
     ReportFailedSounds();  // forgets what this test left behind
     audio::CloseDevice();
-    SetSoundOn(false);
     toolkit::SetProgramFolder("");
   }
 
@@ -65,6 +64,8 @@ class SoundTable : public ::testing::Test {
   }
   static uint64_t bufferFrames() { return static_cast<uint64_t>(audio::Format().bufferFrames); }
 
+  // The switch the sounds are played through, on for every test.
+  modSound sound;
   QTemporaryDir mFolder;
   MessageBoxes mBoxes;
 };

@@ -153,7 +153,7 @@ TEST_P(GameMix, NoSampleReachesFullScale) {
     for (size_t i = 0; i < starts.size(); ++i) {
       const uint64_t target = origin + uint64_t(starts[i].afterMs) * kRate / 1000;
       ASSERT_TRUE(spinToFrame(target));
-      const StreamPosition p = atStreamPosition([&] { PlaySnd(sounds[i]); });
+      const StreamPosition p = atStreamPosition([&] { sound.PlaySnd(sounds[i]); });
       landed = landed && p.after <= target + late;
       from = std::min(from, p.before);
       to = std::max(to, p.after + lengths[i]);

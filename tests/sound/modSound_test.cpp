@@ -35,7 +35,7 @@ TEST_F(MixedSound, PlaySndPutsTheWholeSoundIntoTheOutput) {
   constexpr int kFrames = 3000;
   Sound s = loadCount("count.wav", kFrames);
   ASSERT_TRUE(waitForFrame(2 * bufferFrames()));  // some silence before it
-  const StreamPosition played = atStreamPosition([&] { PlaySnd(s); });
+  const StreamPosition played = atStreamPosition([&] { sound.PlaySnd(s); });
   ASSERT_TRUE(waitForFrame(played.after + kFrames + 2 * bufferFrames()));
   const MixedOutput out = closeAndRead();
 
@@ -51,14 +51,14 @@ TEST_F(MixedSound, PlaySndPutsTheWholeSoundIntoTheOutput) {
 TEST_F(MixedSound, StopSndSilencesItAtOnceAndTheNextPlayStartsFromTheBeginning) {
   constexpr int kFrames = 20000;
   Sound s = loadCount("count.wav", kFrames);
-  const StreamPosition played = atStreamPosition([&] { PlaySnd(s); });
+  const StreamPosition played = atStreamPosition([&] { sound.PlaySnd(s); });
   ASSERT_TRUE(waitForFrame(played.after + 3 * bufferFrames()));
-  const StreamPosition stopped = atStreamPosition([&] { StopSnd(s); });
+  const StreamPosition stopped = atStreamPosition([&] { sound.StopSnd(s); });
   ASSERT_LT(stopped.after, played.before + kFrames) << "the sound ended before it was stopped";
   ASSERT_TRUE(waitForFrame(stopped.after + 3 * bufferFrames()));
-  const StreamPosition again = atStreamPosition([&] { PlaySnd(s); });
+  const StreamPosition again = atStreamPosition([&] { sound.PlaySnd(s); });
   ASSERT_TRUE(waitForFrame(again.after + 2 * bufferFrames()));
-  StopSnd(s);
+  sound.StopSnd(s);
   const MixedOutput out = closeAndRead();
 
   const std::vector<size_t> starts = out.startsOf(kLeft);
@@ -75,9 +75,9 @@ TEST_F(MixedSound, PlaySndWhileSoundingRestartsItFromItsFirstSample) {
   // The count stays under the safety stage's knee (16384), where the output is the plain sum.
   constexpr int kFrames = 16000;
   Sound s = loadCount("count.wav", kFrames);
-  const StreamPosition first = atStreamPosition([&] { PlaySnd(s); });
+  const StreamPosition first = atStreamPosition([&] { sound.PlaySnd(s); });
   ASSERT_TRUE(waitForFrame(first.after + 4 * bufferFrames()));
-  const StreamPosition second = atStreamPosition([&] { PlaySnd(s); });
+  const StreamPosition second = atStreamPosition([&] { sound.PlaySnd(s); });
   ASSERT_LT(second.after, first.before + kFrames) << "the sound ended before it was played again";
   ASSERT_TRUE(waitForFrame(second.after + kFrames + 2 * bufferFrames()));
   const MixedOutput out = closeAndRead();
@@ -98,9 +98,9 @@ TEST_F(MixedSound, TwoSoundsSoundTogether) {
   Sound onLeft = loadCount("left.wav", kFrames, kLeft);
   Sound onRight = loadCount("right.wav", kFrames, kRight);
   ASSERT_NE(onLeft.slot(), onRight.slot());
-  PlaySnd(onLeft);
+  sound.PlaySnd(onLeft);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 2 * bufferFrames()));
-  PlaySnd(onRight);
+  sound.PlaySnd(onRight);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + kFrames + 2 * bufferFrames()));
   const MixedOutput out = closeAndRead();
 
@@ -118,10 +118,10 @@ TEST_F(MixedSound, TwoSoundsSoundTogether) {
 
 TEST_F(MixedSound, NothingPlayedWhileTheSwitchIsOffIsHeard) {
   Sound s = loadCount("count.wav", 3000);
-  SetSoundOn(false);
-  PlaySnd(s);
+  sound.SetSoundOn(false);
+  sound.PlaySnd(s);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 4 * bufferFrames()));
-  SetSoundOn(true);  // switching on starts nothing
+  sound.SetSoundOn(true);  // switching on starts nothing
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 4 * bufferFrames()));
   EXPECT_EQ(soundSlots[static_cast<size_t>(s.slot())].status, kSlotLoaded) << "not touched";
   const MixedOutput out = closeAndRead();
@@ -132,13 +132,13 @@ TEST_F(MixedSound, NothingPlayedWhileTheSwitchIsOffIsHeard) {
 TEST_F(MixedSound, ASoundStartedBeforeTheSwitchWentOffPlaysOnToItsEnd) {
   constexpr int kFrames = 6000;
   Sound s = loadCount("count.wav", kFrames);
-  const StreamPosition played = atStreamPosition([&] { PlaySnd(s); });
-  SetSoundOn(false);
-  StopSnd(s);  // does nothing while off
-  PlaySnd(s);  // nor does this: no restart
+  const StreamPosition played = atStreamPosition([&] { sound.PlaySnd(s); });
+  sound.SetSoundOn(false);
+  sound.StopSnd(s);  // does nothing while off
+  sound.PlaySnd(s);  // nor does this: no restart
   EXPECT_EQ(soundSlots[static_cast<size_t>(s.slot())].status, kSlotPlaying);
   ASSERT_TRUE(waitForFrame(played.after + kFrames + 2 * bufferFrames()));
-  SetSoundOn(true);
+  sound.SetSoundOn(true);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 3 * bufferFrames()));
   const MixedOutput out = closeAndRead();
 
@@ -169,7 +169,7 @@ TEST_F(MixedSound, ALoopingSlotRepeatsUntilStopped) {
 
 TEST_F(MixedSound, UnloadingASoundingSlotSilencesIt) {
   Sound s = loadCount("count.wav", 20000);
-  PlaySnd(s);
+  sound.PlaySnd(s);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 3 * bufferFrames()));
   const StreamPosition unloaded = atStreamPosition([&] { UnloadSoundSlot(s.slot()); });
   ASSERT_TRUE(waitForFrame(unloaded.after + 2 * bufferFrames()));
@@ -184,10 +184,10 @@ TEST_F(MixedSound, ASoundThatFailedToLoadIsSilentAndTheOthersPlayOn) {
   Sound s = loadCount("count.wav", 2000);
   EXPECT_EQ(missing.slot(), 0);
   EXPECT_EQ(s.slot(), 1);
-  PlaySnd(missing);
+  sound.PlaySnd(missing);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 3 * bufferFrames()));
-  StopSnd(missing);
-  PlaySnd(s);
+  sound.StopSnd(missing);
+  sound.PlaySnd(s);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 2000 + 2 * bufferFrames()));
   const MixedOutput out = closeAndRead();
   const std::vector<size_t> starts = out.startsOf(kLeft);
@@ -203,7 +203,7 @@ TEST_F(MixedSound, AWaveOfAnotherFormatIsConvertedAndKeepsItsLength) {
   Sound s;
   s.load(writeSound("mono.wav", WaveBytes(samples, {.channels = 1, .frequency = 11025})));
   ASSERT_NE(soundSlots[static_cast<size_t>(s.slot())].buffer, nullptr);
-  PlaySnd(s);
+  sound.PlaySnd(s);
   ASSERT_TRUE(waitForFrame(audio::MixedFrames() + 2 * kFrames + 3 * bufferFrames()));
   const MixedOutput out = closeAndRead();
   size_t sounding = 0;
