@@ -26,6 +26,7 @@
 #include "game/modGame.h"
 #include "platform/PictureBox.h"
 #include "platform/Random.h"
+#include "platform/ProgramFolder.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"
