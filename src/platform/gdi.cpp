@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -45,20 +46,38 @@ struct MonoSurface {
   bool operator==(const MonoSurface&) const = default;
 };
 
-// A bitmap holds its pixels in one of two forms; either may be shared with other bitmaps loaded
+// A picture that is black outside one rectangle (a sprite on its black ground): only the
+// rectangle's pixels are held, at (left, top) of a width x height picture.
+struct CroppedSurface {
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int top = 0;
+  Surface box;
+
+  bool operator==(const CroppedSurface& other) const {
+    return width == other.width && height == other.height && left == other.left &&
+           top == other.top && box.width == other.box.width && box.height == other.box.height &&
+           box.pixels == other.box.pixels;
+  }
+};
+
+// A bitmap holds its pixels in one of three forms; each may be shared with other bitmaps loaded
 // from the same file, as nothing draws into a loaded picture. Drawing into one, or handing out its
 // pixels for writing, gives it 32-bit pixels of its own first.
 struct Bitmap {
-  std::shared_ptr<Surface> full;            // the pixels, unless they are held in mono
-  std::shared_ptr<const MonoSurface> mono;  // the pixels of a black and white picture
-  HDC selectedIn = 0;                       // the context that holds it, or 0
-  bool deleteLater = false;                 // DeleteObject came while it was selected
+  std::shared_ptr<Surface> full;                  // the pixels, unless held in a leaner form
+  std::shared_ptr<const MonoSurface> mono;        // the pixels of a black and white picture
+  std::shared_ptr<const CroppedSurface> cropped;  // the pixels of a picture on black
+  HDC selectedIn = 0;                             // the context that holds it, or 0
+  bool deleteLater = false;                       // DeleteObject came while it was selected
 };
 
 // What the last decoding of a file gave, while some bitmap still holds it.
 struct LoadedFile {
   std::weak_ptr<Surface> full;
   std::weak_ptr<const MonoSurface> mono;
+  std::weak_ptr<const CroppedSurface> cropped;
 };
 
 struct Context {
@@ -158,11 +177,74 @@ Surface widen(const MonoSurface& mono) {
   return surface;
 }
 
+// The rectangle outside which every pixel is black, or nullopt when it covers nearly the whole
+// picture (holding it cropped would save little).
+struct Box {
+  int left, top, width, height;
+};
+std::optional<Box> blackBorders(const Surface& surface) {
+  int left = surface.width, right = -1, top = surface.height, bottom = -1;
+  for (int y = 0; y < surface.height; ++y) {
+    const uint32_t* row =
+        surface.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(surface.width);
+    int first = 0, last = surface.width - 1;
+    while (first < surface.width && row[first] == kBlack) ++first;
+    if (first == surface.width) continue;
+    while (row[last] == kBlack) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) return std::nullopt;
+  const Box box{left, top, right - left + 1, bottom - top + 1};
+  if (int64_t{box.width} * box.height * 4 > int64_t{surface.width} * surface.height * 3)
+    return std::nullopt;
+  return box;
+}
+
+CroppedSurface crop(const Surface& surface, const Box& box) {
+  CroppedSurface cropped;
+  cropped.width = surface.width;
+  cropped.height = surface.height;
+  cropped.left = box.left;
+  cropped.top = box.top;
+  cropped.box.width = box.width;
+  cropped.box.height = box.height;
+  cropped.box.pixels.reserve(static_cast<size_t>(box.width) * static_cast<size_t>(box.height));
+  for (int y = box.top; y < box.top + box.height; ++y) {
+    const uint32_t* row = surface.pixels.data() +
+                          static_cast<size_t>(y) * static_cast<size_t>(surface.width) +
+                          static_cast<size_t>(box.left);
+    cropped.box.pixels.insert(cropped.box.pixels.end(), row, row + box.width);
+  }
+  return cropped;
+}
+
+Surface widen(const CroppedSurface& cropped) {
+  Surface surface;
+  surface.width = cropped.width;
+  surface.height = cropped.height;
+  surface.pixels.assign(static_cast<size_t>(cropped.width) * static_cast<size_t>(cropped.height),
+                        kBlack);
+  for (int y = 0; y < cropped.box.height; ++y)
+    std::copy_n(
+        cropped.box.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(cropped.box.width),
+        cropped.box.width,
+        surface.pixels.data() +
+            static_cast<size_t>(cropped.top + y) * static_cast<size_t>(cropped.width) +
+            static_cast<size_t>(cropped.left));
+  return surface;
+}
+
 // The bitmap's pixels as a 32-bit surface that no other bitmap sees.
 Surface& ownSurface(Bitmap& bitmap) {
   if (bitmap.mono) {
     bitmap.full = std::make_shared<Surface>(widen(*bitmap.mono));
     bitmap.mono.reset();
+  } else if (bitmap.cropped) {
+    bitmap.full = std::make_shared<Surface>(widen(*bitmap.cropped));
+    bitmap.cropped.reset();
   } else if (bitmap.full.use_count() > 1) {
     bitmap.full = std::make_shared<Surface>(*bitmap.full);
   }
@@ -413,6 +495,8 @@ void orRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int n) {
   for (; i < n; ++i) dst[i] |= src[i];
 }
 
+using RowOperation = void (*)(uint32_t*, const uint32_t*, int);
+
 // A transfer within one surface may overlap: walk each row in the direction that reads every
 // source pixel before it is written.
 void overlappingRow(uint32_t* dst, const uint32_t* src, int n, uint32_t rop) {
@@ -514,17 +598,64 @@ void doubledMonoRow(uint32_t* __restrict dst, const uint8_t* bits, int64_t first
   }
 }
 
-// A bitmap's pixels as they are held, for reading: either form, shared or not, left as it is.
+// The black a cropped picture holds outside its rectangle, combined into a row.
+template <uint32_t Rop>
+void blackRow(uint32_t* dst, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) combine<Rop>(dst[i], kBlack);
+}
+void blackRow(uint32_t* dst, int64_t n, uint32_t rop) {
+  if (rop == SRCCOPY)
+    blackRow<SRCCOPY>(dst, n);
+  else if (rop == SRCAND)
+    blackRow<SRCAND>(dst, n);
+  else
+    blackRow<SRCPAINT>(dst, n);
+}
+// A mask and a black sprite: what a masked draw gives outside a cropped sprite's rectangle.
+QUELPY_WIDE_VECTORS void maskedBlackRow(uint32_t* __restrict dst, const uint32_t* __restrict mask,
+                                        int n) {
+  for (int i = 0; i < n; ++i) dst[i] = (dst[i] & mask[i]) | kBlack;
+}
+QUELPY_WIDE_VECTORS void maskedMonoBlackRow(uint32_t* __restrict dst, const uint8_t* bits,
+                                            int first, int n) {
+  const auto pixel = [bits](int x) { return kMonoExpansion.pixels[bits[x / 8]][x % 8]; };
+  int i = 0;
+  for (; i < n && (first + i) % 8 != 0; ++i) dst[i] = (dst[i] & pixel(first + i)) | kBlack;
+  const uint8_t* byte = bits + (first + i) / 8;
+  for (; i + 8 <= n; i += 8, ++byte) {
+    const uint32_t* m = kMonoExpansion.pixels[*byte];
+    for (int k = 0; k < 8; ++k) dst[i + k] = (dst[i + k] & m[k]) | kBlack;
+  }
+  for (; i < n; ++i) dst[i] = (dst[i] & pixel(first + i)) | kBlack;
+}
+
+// A destination row of n pixels whose pixel i lies at `first + i` of a source of which only the
+// columns [from, to) are held (both in the row's own pixels): `inside(i, count)` for the pixels
+// there, `outside(i, count)` for those left and right of them.
+template <class Inside, class Outside>
+void splitRow(int64_t first, int64_t n, int64_t from, int64_t to, Inside inside, Outside outside) {
+  const int64_t a = std::clamp<int64_t>(from - first, 0, n);
+  const int64_t b = std::clamp<int64_t>(to - first, a, n);
+  if (a > 0) outside(int64_t{0}, a);
+  if (b > a) inside(a, b - a);
+  if (n > b) outside(b, n - b);
+}
+
+// A bitmap's pixels as they are held, for reading: any form, shared or not, left as it is.
 struct PixelsView {
   const Surface* full = nullptr;
   const MonoSurface* mono = nullptr;
+  const CroppedSurface* cropped = nullptr;
   int width = 0;
   int height = 0;
 };
 
 PixelsView viewOf(const Bitmap& bitmap) {
-  if (bitmap.mono) return {nullptr, bitmap.mono.get(), bitmap.mono->width, bitmap.mono->height};
-  return {bitmap.full.get(), nullptr, bitmap.full->width, bitmap.full->height};
+  if (bitmap.mono)
+    return {nullptr, bitmap.mono.get(), nullptr, bitmap.mono->width, bitmap.mono->height};
+  if (bitmap.cropped)
+    return {nullptr, nullptr, bitmap.cropped.get(), bitmap.cropped->width, bitmap.cropped->height};
+  return {bitmap.full.get(), nullptr, nullptr, bitmap.full->width, bitmap.full->height};
 }
 
 }  // namespace
@@ -586,6 +717,15 @@ HBITMAP LoadImage(const std::string& fileName, PictureForm form) {
       last.mono = held;
     }
     bitmap.mono = std::move(held);
+  } else if (const std::optional<Box> box =
+                 form == PictureForm::kSmallest ? blackBorders(surface) : std::nullopt) {
+    CroppedSurface cropped = crop(surface, *box);
+    std::shared_ptr<const CroppedSurface> held = last.cropped.lock();
+    if (!held || !(*held == cropped)) {
+      held = std::make_shared<const CroppedSurface>(std::move(cropped));
+      last.cropped = held;
+    }
+    bitmap.cropped = std::move(held);
   } else {
     std::shared_ptr<Surface> held = last.full.lock();
     if (!held || held->width != surface.width || held->height != surface.height ||
@@ -641,17 +781,32 @@ HBITMAP CreateDoubledBitmap(HDC src) {
     bitmap.mono = std::make_shared<const MonoSurface>(std::move(mono));
     return addBitmap(std::move(bitmap));
   }
-  Surface surface;
-  surface.width = width;
-  surface.height = height;
-  surface.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* in =
-        view.full->pixels.data() + static_cast<size_t>(y / 2) * static_cast<size_t>(view.width);
-    uint32_t* out = surface.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (int x = 0; x < width; ++x) out[x] = in[x / 2];
+  const auto doubled = [](const Surface& picture) {
+    Surface surface;
+    surface.width = 2 * picture.width;
+    surface.height = 2 * picture.height;
+    surface.pixels.resize(static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height));
+    for (int y = 0; y < surface.height; ++y) {
+      const uint32_t* in =
+          picture.pixels.data() + static_cast<size_t>(y / 2) * static_cast<size_t>(picture.width);
+      uint32_t* out =
+          surface.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(surface.width);
+      for (int x = 0; x < surface.width; ++x) out[x] = in[x / 2];
+    }
+    return surface;
+  };
+  if (view.cropped) {
+    CroppedSurface cropped;
+    cropped.width = width;
+    cropped.height = height;
+    cropped.left = 2 * view.cropped->left;
+    cropped.top = 2 * view.cropped->top;
+    cropped.box = doubled(view.cropped->box);
+    Bitmap bitmap;
+    bitmap.cropped = std::make_shared<const CroppedSurface>(std::move(cropped));
+    return addBitmap(std::move(bitmap));
   }
-  return addBitmap(std::move(surface));
+  return addBitmap(doubled(*view.full));
 }
 
 HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels) {
@@ -711,19 +866,37 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
   // The destination first: once it has pixels of its own, a source that shared them no longer
   // looks like the same surface.
   Surface* to = &ownSurface(*toBitmap);
-  const MonoSurface* mono = fromBitmap->mono.get();
-  const Surface* from = mono ? nullptr : fromBitmap->full.get();
-  const int fromWidth = mono ? mono->width : from->width;
-  const int fromHeight = mono ? mono->height : from->height;
+  const PixelsView view = viewOf(*fromBitmap);
+  const MonoSurface* mono = view.mono;
+  const Surface* from = view.full;
 
   const Transfer t =
-      clipTransfer(x, y, width, height, sx, sy, to->width, to->height, fromWidth, fromHeight);
+      clipTransfer(x, y, width, height, sx, sy, to->width, to->height, view.width, view.height);
   if (t.w <= 0 || t.h <= 0) return 1;
   const int64_t dx = t.dx, dy = t.dy, ox = t.ox, oy = t.oy, w = t.w, h = t.h;
 
   const int n = static_cast<int>(w);
   const int rows = static_cast<int>(h);
   uint32_t* dstRow = to->pixels.data() + dy * to->width + dx;
+  const RowOperation fullRow = rop == SRCCOPY ? copyRow : rop == SRCAND ? andRow : orRow;
+  if (const CroppedSurface* c = view.cropped) {
+    for (int r = 0; r < rows; ++r) {
+      uint32_t* d = dstRow + r * ptrdiff_t{to->width};
+      const int64_t boxY = oy + r - c->top;
+      if (boxY < 0 || boxY >= c->box.height) {
+        blackRow(d, n, rop);
+        continue;
+      }
+      const uint32_t* boxRow = c->box.pixels.data() + boxY * c->box.width;
+      splitRow(
+          ox, n, c->left, c->left + c->box.width,
+          [&](int64_t i, int64_t count) {
+            fullRow(d + i, boxRow + (ox + i - c->left), static_cast<int>(count));
+          },
+          [&](int64_t i, int64_t count) { blackRow(d + i, count, rop); });
+    }
+    return 1;
+  }
   if (mono) {
     const uint8_t* bits = mono->bits.data() + static_cast<size_t>(oy) * mono->stride;
     const auto rowsOf = [&](auto row) {
@@ -754,17 +927,7 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
     return 1;
   }
 
-  switch (rop) {
-    case SRCCOPY:
-      for (int r = 0; r < rows; ++r) copyRow(dstRow + r * dstStride, srcRow + r * srcStride, n);
-      break;
-    case SRCAND:
-      for (int r = 0; r < rows; ++r) andRow(dstRow + r * dstStride, srcRow + r * srcStride, n);
-      break;
-    default:
-      for (int r = 0; r < rows; ++r) orRow(dstRow + r * dstStride, srcRow + r * srcStride, n);
-      break;
-  }
+  for (int r = 0; r < rows; ++r) fullRow(dstRow + r * dstStride, srcRow + r * srcStride, n);
   return 1;
 }
 
@@ -787,10 +950,28 @@ int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx,
           pixels + static_cast<size_t>((t.oy + r) / 2) * stride, t.ox, t.w);
   };
   const auto run = [&](auto fullRow, auto monoRow) {
-    if (from.mono)
+    if (from.mono) {
       rowsOf(monoRow, from.mono->bits.data(), from.mono->stride);
-    else
+    } else if (const CroppedSurface* c = from.cropped) {
+      // In the doubled source's pixels the held rectangle starts at twice its place.
+      for (int64_t r = 0; r < t.h; ++r) {
+        uint32_t* d = to->pixels.data() + (t.dy + r) * to->width + t.dx;
+        const int64_t boxY = (t.oy + r) / 2 - c->top;
+        if (boxY < 0 || boxY >= c->box.height) {
+          blackRow(d, t.w, rop);
+          continue;
+        }
+        const uint32_t* boxRow = c->box.pixels.data() + boxY * c->box.width;
+        splitRow(
+            t.ox, t.w, 2 * int64_t{c->left}, 2 * (int64_t{c->left} + c->box.width),
+            [&](int64_t i, int64_t count) {
+              fullRow(d + i, boxRow, t.ox + i - 2 * int64_t{c->left}, count);
+            },
+            [&](int64_t i, int64_t count) { blackRow(d + i, count, rop); });
+      }
+    } else {
       rowsOf(fullRow, from.full->pixels.data(), static_cast<size_t>(from.width));
+    }
   };
   if (rop == SRCCOPY)
     run(doubledRow<SRCCOPY>, doubledMonoRow<SRCCOPY>);
@@ -805,15 +986,15 @@ int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask
   Bitmap* toBitmap = selectedBitmap(dst);
   const Bitmap* spriteBitmap = selectedBitmap(sprite);
   const Bitmap* maskBitmap = selectedBitmap(mask);
-  // One pass needs both pictures, 32-bit pixels for the sprite, and the same block of each left
-  // after clipping; anything else goes as the two transfers.
+  // One pass needs both pictures, a sprite of 32-bit pixels (cropped or not), a mask not cropped,
+  // and the same block of each left after clipping; anything else goes as the two transfers.
   const auto twoTransfers = [&] {
     const int anded = BitBlt(dst, x, y, width, height, mask, 0, 0, SRCAND);
     const int ored = BitBlt(dst, x, y, width, height, sprite, 0, 0, SRCPAINT);
     return anded | ored;
   };
-  if (!toBitmap || !spriteBitmap || !maskBitmap || spriteBitmap->mono || toBitmap == spriteBitmap ||
-      toBitmap == maskBitmap)
+  if (!toBitmap || !spriteBitmap || !maskBitmap || spriteBitmap->mono || maskBitmap->cropped ||
+      toBitmap == spriteBitmap || toBitmap == maskBitmap)
     return twoTransfers();
   Surface* to = &ownSurface(*toBitmap);
   const PixelsView s = viewOf(*spriteBitmap);
@@ -827,6 +1008,36 @@ int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask
 
   const int n = static_cast<int>(t.w);
   uint32_t* dstRow = to->pixels.data() + t.dy * to->width + t.dx;
+  if (const CroppedSurface* c = s.cropped) {
+    // Outside the sprite's held rectangle only the mask changes the destination.
+    for (int64_t r = 0; r < t.h; ++r) {
+      uint32_t* d = dstRow + r * to->width;
+      const uint8_t* bits =
+          m.mono ? m.mono->bits.data() + static_cast<size_t>(t.oy + r) * m.mono->stride : nullptr;
+      const uint32_t* maskRow = m.mono ? nullptr : m.full->pixels.data() + (t.oy + r) * m.width;
+      const auto outside = [&](int64_t i, int64_t count) {
+        if (bits)
+          maskedMonoBlackRow(d + i, bits, static_cast<int>(t.ox + i), static_cast<int>(count));
+        else
+          maskedBlackRow(d + i, maskRow + t.ox + i, static_cast<int>(count));
+      };
+      const int64_t boxY = t.oy + r - c->top;
+      if (boxY < 0 || boxY >= c->box.height) {
+        outside(0, t.w);
+        continue;
+      }
+      const uint32_t* boxRow = c->box.pixels.data() + boxY * c->box.width;
+      const auto inside = [&](int64_t i, int64_t count) {
+        const uint32_t* p = boxRow + (t.ox + i - c->left);
+        if (bits)
+          maskedMonoRow(d + i, bits, static_cast<int>(t.ox + i), p, static_cast<int>(count));
+        else
+          maskedRow(d + i, maskRow + t.ox + i, p, static_cast<int>(count));
+      };
+      splitRow(t.ox, t.w, c->left, c->left + c->box.width, inside, outside);
+    }
+    return 1;
+  }
   const uint32_t* spriteRow = s.full->pixels.data() + t.oy * s.width + t.ox;
   for (int64_t r = 0; r < t.h; ++r) {
     uint32_t* d = dstRow + r * to->width;
@@ -848,8 +1059,9 @@ Surface* SurfaceOf(HDC hdc) {
 bool SurfaceSize(HDC hdc, int* width, int* height) {
   const Bitmap* bitmap = selectedBitmap(hdc);
   if (!bitmap) return false;
-  *width = bitmap->mono ? bitmap->mono->width : bitmap->full->width;
-  *height = bitmap->mono ? bitmap->mono->height : bitmap->full->height;
+  const PixelsView view = viewOf(*bitmap);
+  *width = view.width;
+  *height = view.height;
   return true;
 }
 
@@ -867,10 +1079,14 @@ size_t HeldPixelBytes() {
   std::unordered_set<const void*> counted;
   size_t bytes = 0;
   for (const auto& [handle, bitmap] : tables().bitmaps) {
-    const void* pixels =
-        bitmap.mono ? static_cast<const void*>(bitmap.mono.get()) : bitmap.full.get();
+    const PixelsView view = viewOf(bitmap);
+    const void* pixels = view.mono      ? static_cast<const void*>(view.mono)
+                         : view.cropped ? static_cast<const void*>(view.cropped)
+                                        : static_cast<const void*>(view.full);
     if (!counted.insert(pixels).second) continue;
-    bytes += bitmap.mono ? bitmap.mono->bits.size() : bitmap.full->pixels.size() * sizeof(uint32_t);
+    bytes += view.mono      ? view.mono->bits.size()
+             : view.cropped ? view.cropped->box.pixels.size() * sizeof(uint32_t)
+                            : view.full->pixels.size() * sizeof(uint32_t);
   }
   return bytes;
 }
