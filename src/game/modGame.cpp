@@ -105,7 +105,7 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
   // The back buffer's first picture shows only where clearing it with the background leaves it
   // uncovered, so it is painted only then.
   int backgroundWidth = 0, backgroundHeight = 0;
-  if (!gdi::SurfaceSize(gameScreen->background().HDC(), &backgroundWidth, &backgroundHeight) ||
+  if (!gameScreen->background().PictureSize(&backgroundWidth, &backgroundHeight) ||
       backgroundWidth < form.picScreen->ScaleWidth() ||
       backgroundHeight < form.picScreen->ScaleHeight())
     form.PaintBufferLandscape();
@@ -137,6 +137,7 @@ void InitGame(frmBirds_Main& form, std::optional<uint32_t> seed) {
                    gameScreen->Density());
   titleMask->load(toolkit::ProgramPath(kTitleMaskFile), kTitleWidth, kTitleHeight,
                   gameScreen->Density());
+  MemoryDC::ReleasePictures1x(*titleImage, *titleMask);
 }
 
 void GameTick() {
