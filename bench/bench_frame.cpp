@@ -34,7 +34,7 @@
 #include "graphics/GameScreen.h"
 #include "graphics/MemoryDC.h"
 #include "platform/PictureBox.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 
 namespace {
 

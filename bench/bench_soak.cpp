@@ -36,7 +36,7 @@
 #include "birds/clsBird.h"
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"

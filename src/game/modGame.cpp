@@ -8,7 +8,6 @@
 #include "game/frmBirds_Main.h"
 #include "platform/PictureBox.h"
 #include "platform/Random.h"
-#include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "sound/modSound.h"
 #include "ui/Forms.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/PictureBox.h"
-#include "platform/gdi.h"
+#include "platform/gdiTransfers.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "graphics/MemoryDC.h"
 
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
 #include "platform/toolkit.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
 #include "platform/Random.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 #include "support/MessageBoxes.h"
 
 void PrintTo(const BirdFields& b, std::ostream* os) {

@@ -12,7 +12,8 @@
 #include "graphics/GameScreen.h"
 #include "platform/PictureBox.h"
 #include "platform/Random.h"
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
 #include "sound/DSound.h"
 #include "support/MessageBoxes.h"
 

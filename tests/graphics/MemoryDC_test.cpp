@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "platform/BmpBytes.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 #include "support/HandleCheck.h"
 #include "support/MessageBoxes.h"
 

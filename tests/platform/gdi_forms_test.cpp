@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/BmpBytes.h"
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
+#include "platform/gdiTransfers.h"
 
 namespace {
 
@@ -273,6 +276,40 @@ TEST_F(PictureForms, APictureOnBlackIsHeldAsItsFiguresRectangleAndDrawsAsTheFull
     EXPECT_EQ(doubledLean.pixels(), doubledFull.pixels());
     EXPECT_EQ(lean.pixels(), full.pixels()) << "read back, the same pixels";
   }
+}
+
+// Reading a picture through its read-only view leaves every lean form as it is (a one-bit mask, a
+// cropped sprite, pixels shared by two loads) and reads what the full picture holds; only asking
+// for the writable surface gives a picture pixels of its own.
+TEST_F(PictureForms, TheReadOnlyViewReadsEveryFormAsTheFullPictureAndNeverUnshares) {
+  constexpr int kW = 21, kH = 6;
+  std::vector<uint32_t> onBlack(kW * kH, kBlack);
+  for (int i = 2 * kW + 4; i < 4 * kW; ++i) onBlack[static_cast<size_t>(i)] = 0x3366CCu;
+  const std::string maskFile = save("mask.bmp", kW, kH, maskPixels());
+  const std::string spriteFile = save("sprite.bmp", kW, kH, onBlack);
+  Picture mono(gdi::LoadImage(maskFile, gdi::PictureForm::kSmallest));
+  Picture cropped(gdi::LoadImage(spriteFile, gdi::PictureForm::kSmallest));
+  Picture full(gdi::LoadImage(spriteFile)), shared(gdi::LoadImage(spriteFile));
+  const size_t held = gdi::HeldPixelBytes();
+  for (const auto& [lean, file] : {std::pair{&mono, maskPixels()}, std::pair{&cropped, onBlack},
+                                   std::pair{&shared, onBlack}}) {
+    const gdi::SurfaceView view = gdi::ViewOf(lean->dc);
+    ASSERT_TRUE(view.valid());
+    EXPECT_EQ(view.width(), kW);
+    EXPECT_EQ(view.height(), kH);
+    std::vector<uint32_t> want, got;
+    for (uint32_t p : file) want.push_back(0xFF000000u | p);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) got.push_back(view.pixel(x, y));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(view.pixel(kW, 0), 0u) << "outside the picture";
+  }
+  EXPECT_EQ(gdi::HeldPixelBytes(), held) << "reading gave no picture pixels of its own";
+  EXPECT_FALSE(gdi::ViewOf(0).valid());
+  EXPECT_FALSE(gdi::ViewOf(-5).valid());
+  gdi::SurfaceOf(mono.dc);
+  EXPECT_EQ(gdi::HeldPixelBytes(), held + size_t{kW * kH * 4} - size_t{(kW + 7) / 8 * kH})
+      << "the writable surface widens the mask";
 }
 
 // Drawing a picture at twice its size only reads it: a one-bit mask stays one bit, a shared
