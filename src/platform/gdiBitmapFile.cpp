@@ -287,4 +287,3 @@ HBITMAP LoadImage(const std::string& fileName, PictureForm form) {
 }
 
 }  // namespace gdi
-

@@ -101,7 +101,7 @@ Surface& ownSurface(Bitmap& bitmap);
 bool blackAndWhite(const Surface& surface);
 MonoSurface narrow(const Surface& surface);
 
-// The rectangle outside which every pixel is black, or nullopt when it covers nearly the whole
+// A rectangle outside which every pixel is black, or nullopt when it covers nearly the whole
 // picture (holding it cropped would save little).
 struct Box {
   int left, top, width, height;
@@ -111,4 +111,3 @@ std::optional<Box> blackBorders(const Surface& surface);
 CroppedSurface crop(const Surface& surface, const Box& box);
 
 }  // namespace gdi::detail
-

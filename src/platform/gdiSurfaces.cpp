@@ -148,6 +148,10 @@ std::optional<Box> blackBorders(const Surface& surface) {
     bottom = y;
   }
   if (right < 0) return std::nullopt;
+  // Whole columns of eight: a masked draw then meets the rectangle's edges at a byte of a one-bit
+  // mask, where its row loops go eight pixels at a time.
+  left -= left % 8;
+  right = std::min(surface.width - 1, right + 7 - right % 8);
   const Box box{left, top, right - left + 1, bottom - top + 1};
   if (int64_t{box.width} * box.height * 4 > int64_t{surface.width} * surface.height * 3)
     return std::nullopt;
@@ -338,8 +342,8 @@ uint32_t SurfaceView::pixel(int x, int y) const {
     return c->box.pixels[static_cast<size_t>(by) * static_cast<size_t>(c->box.width) +
                          static_cast<size_t>(bx)];
   }
-  return view.full->pixels[static_cast<size_t>(y) * static_cast<size_t>(view.width) +
-                           static_cast<size_t>(x)];
+  return view.full
+      ->pixels[static_cast<size_t>(y) * static_cast<size_t>(view.width) + static_cast<size_t>(x)];
 }
 
 bool SurfaceSize(HDC hdc, int* width, int* height) {
@@ -377,4 +381,3 @@ size_t HeldPixelBytes() {
 }
 
 }  // namespace gdi
-

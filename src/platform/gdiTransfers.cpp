@@ -411,4 +411,3 @@ int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask
 }
 
 }  // namespace gdi
-

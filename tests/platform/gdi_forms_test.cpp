@@ -227,8 +227,8 @@ TEST_F(PictureForms, APictureOnBlackIsHeldAsItsFiguresRectangleAndDrawsAsTheFull
     Picture full(fullBitmap);
     const size_t leanBytes = bytesAddedBy(path, gdi::PictureForm::kSmallest, &leanBitmap);
     Picture lean(leanBitmap);
-    EXPECT_EQ(leanBytes, cropped ? size_t{9 * 3 * 4} : size_t{0})
-        << "the rectangle 9 x 3, or the full load's pixels shared";
+    EXPECT_EQ(leanBytes, cropped ? size_t{16 * 3 * 4} : size_t{0})
+        << "the rectangle in whole columns of eight, 16 x 3, or the full load's pixels shared";
     int width = 0, height = 0;
     ASSERT_TRUE(gdi::SurfaceSize(lean.dc, &width, &height));
     EXPECT_EQ(width, kW);
