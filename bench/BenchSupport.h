@@ -9,6 +9,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QString>
+#include <algorithm>
+#include <vector>
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
 
 inline void LinkBuiltAssets(const QString& folder) {
   const QString built = QStringLiteral(QUELPY_GAME_DIR);

@@ -20,7 +20,8 @@
 #include <thread>
 
 #include "BarePicture.h"
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
 #include "scores/ScoresCodec.h"
 
 extern char** environ;

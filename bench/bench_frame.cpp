@@ -7,9 +7,10 @@
 // frame at the same places. The reference is memcpy, row by row, of exactly the pixels the frame
 // writes, as often as it writes them: the clear restores each rectangle the last frame drew
 // (clipped), once, and each draw writes its clipped rectangle once (a sprite and its mask of one
-// size go in one pass). It copies into the surface the frame is composed in. ratio = frame time /
-// reference time, both measured in alternation in the same loop so that they see the same caches
-// and clock.
+// size go in one pass). It copies into the surface the frame is composed in. ratio = the median
+// frame time / the median reference time, both timed once in every iteration of one loop, in
+// alternating order (the reference first in one iteration, the frame first in the next), so that
+// they see the same caches and clock and an iteration cut by the scheduler moves neither median.
 //
 // BM_DrawBuffer: drawBuffer (the synchronous repaint of what changed under the offscreen
 // platform) against composing the frame. ratio = drawBuffer time / frame time.
@@ -31,10 +32,11 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "graphics/GameScreen.h"
 #include "graphics/MemoryDC.h"
 #include "platform/PictureBox.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 
 namespace {
 
@@ -184,25 +186,38 @@ void BM_Frame(benchmark::State& state) {
     state.SkipWithError("the synthetic pictures did not load");
     return;
   }
-  double frameTotal = 0, referenceTotal = 0;
+  std::vector<double> frames, references;
+  bool referenceFirst = true;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    f.copyReference();
-    const auto t1 = Clock::now();
-    f.composeFrame();
-    benchmark::ClobberMemory();
-    const auto t2 = Clock::now();
-    referenceTotal += seconds(t1 - t0);
-    frameTotal += seconds(t2 - t1);
-    state.SetIterationTime(seconds(t2 - t1));
+    const auto timed = [](const auto& work) {
+      const auto t0 = Clock::now();
+      work();
+      benchmark::ClobberMemory();
+      return seconds(Clock::now() - t0);
+    };
+    const auto frame = [&f] { f.composeFrame(); };
+    const auto reference = [&f] { f.copyReference(); };
+    double frameTime = 0, referenceTime = 0;
+    if (referenceFirst) {
+      referenceTime = timed(reference);
+      frameTime = timed(frame);
+    } else {
+      frameTime = timed(frame);
+      referenceTime = timed(reference);
+    }
+    referenceFirst = !referenceFirst;
+    frames.push_back(frameTime);
+    references.push_back(referenceTime);
+    state.SetIterationTime(frameTime);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ratio"] = frameTotal / referenceTotal;
-  state.counters["frame_us"] = frameTotal / n * 1e6;
-  state.counters["memcpy_us"] = referenceTotal / n * 1e6;
+  const double frame = Median(frames), reference = Median(references);
+  state.counters["ratio"] = frame / reference;
+  state.counters["frame_us"] = frame * 1e6;
+  state.counters["memcpy_us"] = reference * 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * f.bytesWritten());
 }
-BENCHMARK(BM_Frame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// At about 0.1 ms a frame, two seconds give some ten thousand pairs.
+BENCHMARK(BM_Frame)->UseManualTime()->MinTime(2)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawBuffer(benchmark::State& state) {
   Field& f = field();

@@ -37,7 +37,7 @@
 #include "game/frmBirds_Main.h"
 #include "game/modGame.h"
 #include "platform/ProgramFolder.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 #include "platform/toolkit.h"
 #include "sound/DSound.h"
 #include "ui/Forms.h"

@@ -45,12 +45,6 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[std::min(values.size() - 1, index == 0 ? 0 : index - 1)];
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_TickIntervalAt20ms(benchmark::State& state) {
   // The game in a program folder of its own, so that the score file it makes is not the player's.
   QTemporaryDir folder;

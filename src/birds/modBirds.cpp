@@ -23,6 +23,13 @@ void storeAndLoad(std::unique_ptr<Sound>& entry, const std::string& name) {
   entry->load(name);
 }
 
+// Each picture is drawn with its mask of the same facing and place: a pair drawn from its twins
+// lets go of its pictures at their own size before the next entry loads.
+void releasePictures1x(modBirds& tables, size_t i) {
+  MemoryDC::ReleasePictures1x(*tables.leftFrames[i], *tables.leftMasks[i]);
+  MemoryDC::ReleasePictures1x(*tables.rightFrames[i], *tables.rightMasks[i]);
+}
+
 }  // namespace
 
 void modBirds::LoadBirds(int density) {
@@ -38,6 +45,7 @@ void modBirds::LoadBirds(int density) {
     rightFrames[i]->load(stem + "R" + n + ".bmp", kPictureWidth, kPictureHeight, density);
     leftMasks[i]->load(stem + "L" + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
     rightMasks[i]->load(stem + "R" + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
+    releasePictures1x(*this, i);
   }
   // The explosion is the same for both facings, but each facing has its own objects: every file
   // is loaded twice (and a missing one is reported twice).
@@ -52,6 +60,7 @@ void modBirds::LoadBirds(int density) {
     rightFrames[i]->load(stem + n + ".bmp", kPictureWidth, kPictureHeight, density);
     leftMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
     rightMasks[i]->load(stem + n + "mask.bmp", kPictureWidth, kPictureHeight, density);
+    releasePictures1x(*this, i);
   }
   // Sound names stay relative to the program's folder: the sound table puts the folder in front.
   for (size_t i = 0; i < kBirdCalls; ++i)

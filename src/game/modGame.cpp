@@ -8,7 +8,6 @@
 #include "platform/PictureBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Random.h"
-#include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "sound/modSound.h"
 
@@ -81,7 +80,7 @@ void modGame::InitGame(std::optional<uint32_t> seed) {
   // The back buffer's first picture shows only where clearing it with the background leaves it
   // uncovered, so it is painted only then.
   int backgroundWidth = 0, backgroundHeight = 0;
-  if (!gdi::SurfaceSize(gameScreen->background().HDC(), &backgroundWidth, &backgroundHeight) ||
+  if (!gameScreen->background().PictureSize(&backgroundWidth, &backgroundHeight) ||
       backgroundWidth < form.FieldScreen().ScaleWidth() ||
       backgroundHeight < form.FieldScreen().ScaleHeight())
     form.PaintBufferLandscape();
@@ -113,6 +112,7 @@ void modGame::InitGame(std::optional<uint32_t> seed) {
                    gameScreen->Density());
   titleMask->load(toolkit::ProgramPath(kTitleMaskFile), kTitleWidth, kTitleHeight,
                   gameScreen->Density());
+  MemoryDC::ReleasePictures1x(*titleImage, *titleMask);
 }
 
 void modGame::GameTick() {

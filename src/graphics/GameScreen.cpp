@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/PictureBox.h"
-#include "platform/gdi.h"
+#include "platform/gdiTransfers.h"
 
 namespace {
 
@@ -35,6 +35,7 @@ void GameScreen::load(PictureBox& front, PictureBox& PicBuffer, const std::strin
   front.setDensity(mDensity);
   PicBuffer.setDensity(mDensity);
   mBackground.load(backImgFile, mWidth, mHeight, mDensity);
+  mBackground.ReleasePicture1x();  // restored from its twin alone, where it has one
   // The buffer starts with a picture of its own, which the front takes over at the first frame,
   // and the front has never been shown from it: the first clear and the first frame are whole.
   mTookOverBuffer = false;
@@ -75,7 +76,7 @@ void GameScreen::draw(const MemoryDC& sprite, const MemoryDC& mask, int16_t x, i
   // Each transfer at its own source's size; the front's context is asked for afresh each time.
   // Where it lies counts even when its picture is missing.
   const int32_t dst = canvas();
-  const bool twins = sprite.HDC2x() > 0 && mask.HDC2x() > 0;
+  const bool twins = MemoryDC::TwinsDrawn(sprite, mask);
   const QRect maskArea(x, y, mask.Xsize(), mask.Ysize());
   const QRect spriteArea(x, y, sprite.Xsize(), sprite.Ysize());
   if (maskArea == spriteArea && (mDensity == 1 || twins)) {

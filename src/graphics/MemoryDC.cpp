@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "graphics/MemoryDC.h"
 
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
 #include "platform/toolkit.h"
 
 namespace {
@@ -25,7 +26,7 @@ MemoryDC::~MemoryDC() {
 }
 
 void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize, int density) {
-  const bool hadPicture = mHDC > 0;
+  const bool hadPicture = mHDC > 0 || mHDC2x > 0;
   load(fileName, Xsize, Ysize);
   if (density < 2 || hadPicture || !(mHDC > 0)) return;
   mHDC2x = GenerateDC(DoubleSizeName(fileName));
@@ -42,10 +43,32 @@ void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize, i
 void MemoryDC::load(const std::string& fileName, int16_t Xsize, int16_t Ysize) {
   mXsize = Xsize;
   mYsize = Ysize;
-  // An object that already holds a picture keeps it and reads no file.
+  // An object that already holds a picture (or only its twin) keeps it and reads no file.
+  if (mHDC2x > 0) return;
   for (int attempt = 0; attempt <= kLastAttempt && !(mHDC > 0); ++attempt)
     mHDC = GenerateDC(fileName);
   if (!(mHDC > 0)) toolkit::MsgBox(QStringLiteral("Failure in creating dc"), toolkit::vbOKOnly);
+}
+
+bool MemoryDC::PictureSize(int* width, int* height) const {
+  if (mHDC > 0) return gdi::SurfaceSize(mHDC, width, height);
+  // A twin is kept only at exactly twice the picture's size.
+  if (!(mHDC2x > 0) || !gdi::SurfaceSize(mHDC2x, width, height)) return false;
+  *width /= 2;
+  *height /= 2;
+  return true;
+}
+
+void MemoryDC::ReleasePicture1x() {
+  if (!(mHDC2x > 0)) return;
+  DestroyDC(mHDC);
+  mHDC = 0;
+}
+
+void MemoryDC::ReleasePictures1x(MemoryDC& sprite, MemoryDC& mask) {
+  if (!TwinsDrawn(sprite, mask)) return;
+  sprite.ReleasePicture1x();
+  mask.ReleasePicture1x();
 }
 
 int32_t MemoryDC::GenerateDC(const std::string& fileName) {

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
+#include "platform/gdiTransfers.h"
+
 namespace {
 // A fixed single border, sunken, two pixels on each side.
 constexpr int kBorderWidth = 2;

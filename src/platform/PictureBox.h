@@ -11,7 +11,7 @@
 #include <QRegion>
 #include <string>
 
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 
 class PictureBox : public QFrame {
   Q_OBJECT

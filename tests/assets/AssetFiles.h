@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/LittleEndian.h"
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
 
 namespace assets_test {
 

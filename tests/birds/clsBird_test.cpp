@@ -17,7 +17,7 @@
 #include "platform/PictureBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Random.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 #include "support/MessageBoxes.h"
 
 void PrintTo(const BirdFields& b, std::ostream* os) {

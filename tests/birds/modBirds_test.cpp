@@ -13,7 +13,8 @@
 #include "platform/PictureBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Random.h"
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
 #include "sound/DSound.h"
 #include "sound/modSound.h"
 #include "support/MessageBoxes.h"
@@ -120,16 +121,16 @@ TEST_F(LoadBirdsTest, EveryEntryHoldsItsOwnFileAtTheBirdSize) {
   EXPECT_EQ(tables.explosionSounds[4], nullptr);
 }
 
-// At twice the density the built pictures and their twins stay as lean as each is loaded alone:
-// masks in one bit a pixel, a file loaded twice held once; checking a twin's size or drawing a
-// picture doubled gives nothing pixels of its own.
+// At twice the density the twins stay as lean as each is loaded alone (masks in one bit a pixel,
+// a file loaded twice held once; checking a twin's size gives nothing pixels of its own), and a
+// pair drawn from its twins holds no picture at its own size, which still answers for its size.
 TEST_F(LoadBirdsTest, AtDensityTwoTheBuiltPicturesAndTwinsStayLean) {
   toolkit::SetProgramFolder(QUELPY_GAME_DIR);
   size_t lean = 0;
   for (const char* stem : {"BirdL", "BirdR", "explosion"})
     for (int i = 1; i <= 5; ++i)
       for (const char* kind : {"", "mask"})
-        for (const char* density : {"", "@2x"}) {
+        for (const char* density : {"@2x"}) {
           const std::string file = std::string(QUELPY_GAME_DIR) + "/Graphics/" + stem +
                                    std::to_string(i) + kind + density + ".bmp";
           const size_t before = gdi::HeldPixelBytes();
@@ -142,9 +143,17 @@ TEST_F(LoadBirdsTest, AtDensityTwoTheBuiltPicturesAndTwinsStayLean) {
   const size_t before = gdi::HeldPixelBytes();
   tables.LoadBirds(2);
   EXPECT_TRUE(boxes.all().empty());
-  for (const auto* table :
-       {&tables.leftFrames, &tables.rightFrames, &tables.leftMasks, &tables.rightMasks})
-    for (int i = 0; i < 10; ++i) EXPECT_GT((*table)[static_cast<size_t>(i)]->HDC2x(), 0);
+  for (const auto* table : {&tables.leftFrames, &tables.rightFrames, &tables.leftMasks,
+                            &tables.rightMasks})
+    for (size_t i = 0; i < 10; ++i) {
+      const MemoryDC& picture = *(*table)[i];
+      EXPECT_GT(picture.HDC2x(), 0);
+      EXPECT_EQ(picture.HDC(), 0) << "drawn from its twin alone";
+      int width = 0, height = 0;
+      ASSERT_TRUE(picture.PictureSize(&width, &height));
+      EXPECT_EQ(width, 140);
+      EXPECT_EQ(height, 148);
+    }
   EXPECT_EQ(gdi::HeldPixelBytes() - before, lean);
   tables.UnloadBirds();
   toolkit::SetProgramFolder("");

@@ -23,6 +23,7 @@
 #include "birds/modBirds.h"
 #include "game/GameFixture.h"
 #include "platform/BmpBytes.h"
+#include "platform/gdiBitmapFile.h"
 
 namespace {
 

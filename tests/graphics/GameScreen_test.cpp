@@ -14,7 +14,7 @@
 #include "graphics/RectSet.h"
 #include "platform/BmpBytes.h"
 #include "platform/PictureBox.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 #include "support/MessageBoxes.h"
 
 namespace {

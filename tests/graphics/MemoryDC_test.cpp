@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "platform/BmpBytes.h"
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 #include "support/HandleCheck.h"
 #include "support/MessageBoxes.h"
 
@@ -233,6 +233,45 @@ TEST_P(MemoryDCTwin, ATwinIsReadOnlyAtDensityTwoAndKeptOnlyAtTwiceTheSize) {
       EXPECT_EQ(gdi::CreatedDCs(), before);
       EXPECT_EQ(loaded.HDC2x(), twin);
     }
+    // Letting go of the picture at its own size happens only where a twin is kept; the size
+    // is still answered, and a later load keeps the twin alone and reads nothing.
+    const int32_t own = loaded.HDC();
+    loaded.ReleasePicture1x();
+    EXPECT_EQ(loaded.HDC(), c.kept ? 0 : own);
+    int width = 0, height = 0;
+    EXPECT_EQ(loaded.PictureSize(&width, &height), c.pictureLoads);
+    if (c.pictureLoads) {
+      EXPECT_EQ(width, 3);
+      EXPECT_EQ(height, 2);
+      const int released = gdi::CreatedDCs();
+      loaded.load(file("p.bmp"), 5, 5, c.density);
+      EXPECT_EQ(gdi::CreatedDCs(), released);
+      EXPECT_EQ(loaded.HDC(), c.kept ? 0 : own);
+      EXPECT_EQ(loaded.HDC2x(), twin);
+      EXPECT_EQ(loaded.Xsize(), 5);
+    }
+  }
+}
+
+// A sprite and its mask let go of their pictures at their own size only when both are drawn from
+// their twins: with one twin missing both pictures are still drawn doubled.
+TEST_F(MemoryDCTest, APairLetsGoOfItsOwnSizePicturesOnlyWhenBothHaveTwins) {
+  picture("s.bmp", 3, 2);
+  picture("s@2x.bmp", 6, 4);
+  picture("m.bmp", 3, 2);
+  picture("m@2x.bmp", 6, 4);
+  picture("lone.bmp", 3, 2);
+  for (const char* maskName : {"m.bmp", "lone.bmp"}) {
+    SCOPED_TRACE(maskName);
+    MemoryDC sprite, mask;
+    sprite.load(file("s.bmp"), 3, 2, 2);
+    mask.load(file(maskName), 3, 2, 2);
+    const bool twins = maskName == std::string("m.bmp");
+    EXPECT_EQ(MemoryDC::TwinsDrawn(sprite, mask), twins);
+    MemoryDC::ReleasePictures1x(sprite, mask);
+    EXPECT_EQ(sprite.HDC() == 0, twins);
+    EXPECT_EQ(mask.HDC() == 0, twins);
+    EXPECT_GT(sprite.HDC2x(), 0);
   }
 }
 

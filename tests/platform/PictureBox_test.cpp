@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "platform/BmpBytes.h"
+#include "platform/gdiTransfers.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/BmpBytes.h"
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
 
 namespace {
 

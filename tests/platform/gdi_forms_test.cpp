@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The lean forms of a loaded picture: one bit a pixel for a black and white one, and pixels
-// shared by two loads of the same file. Whatever the form, every transfer gives what the 32-bit
-// picture gives, bit for bit, and drawing into a picture never changes another.
+// The lean forms of a loaded picture: one bit a pixel for a black and white one, the rectangle
+// of a figure on black, and pixels shared by two loads of the same file. Whatever the form, every
+// transfer gives what the 32-bit picture gives, bit for bit, and drawing into a picture never
+// changes another.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/BmpBytes.h"
-#include "platform/gdi.h"
+#include "platform/gdiBitmapFile.h"
+#include "platform/gdiSurfaces.h"
+#include "platform/gdiTransfers.h"
 
 namespace {
 
@@ -194,6 +198,118 @@ TEST_F(PictureForms, AMaskedDrawIsTheAndThenTheOrOfTheTwoTransfers) {
               ASSERT_EQ(one.pixels(), two.pixels()) << "at " << x << "," << y << ", width " << w;
             }
       }
+}
+
+// A picture black around a figure (a sprite) is held as the figure's rectangle alone, and every
+// transfer from it, doubled or not, masked or not, gives what the full picture gives, bit for bit,
+// at places and sources that cut the rectangle and the picture at every edge. A figure that
+// nearly fills its picture is held whole.
+TEST_F(PictureForms, APictureOnBlackIsHeldAsItsFiguresRectangleAndDrawsAsTheFullPicture) {
+  constexpr int kW = 21, kH = 6, kDw = 50, kDh = 14;
+  std::vector<uint32_t> onBlack(kW * kH, kBlack), filling(kW * kH, kBlack);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t colour = 0x2468ACu * static_cast<uint32_t>(x + 3 * y + 1) & 0xFFFFFF;
+      if (x >= 5 && x < 14 && y >= 2 && y < 5 && (x + y) % 4 != 0)
+        onBlack[static_cast<size_t>(y * kW + x)] = colour;
+      if (x > 0 && y > 0) filling[static_cast<size_t>(y * kW + x)] = colour;
+    }
+  onBlack[2 * kW + 5] = 0x010101;  // the rectangle's corner pixels may be near black
+  const std::string maskFile = save("mask.bmp", kW, kH, maskPixels());
+  Picture monoMask(gdi::LoadImage(maskFile, gdi::PictureForm::kSmallest));
+  Picture fullMask(gdi::LoadImage(maskFile, gdi::PictureForm::kFull));
+  for (const auto* pixels : {&onBlack, &filling}) {
+    const bool cropped = pixels == &onBlack;
+    SCOPED_TRACE(cropped ? "figure on black" : "figure filling its picture");
+    const std::string path = save(cropped ? "sprite.bmp" : "filling.bmp", kW, kH, *pixels);
+    gdi::HBITMAP fullBitmap = 0, leanBitmap = 0;
+    bytesAddedBy(path, gdi::PictureForm::kFull, &fullBitmap);
+    Picture full(fullBitmap);
+    const size_t leanBytes = bytesAddedBy(path, gdi::PictureForm::kSmallest, &leanBitmap);
+    Picture lean(leanBitmap);
+    EXPECT_EQ(leanBytes, cropped ? size_t{16 * 3 * 4} : size_t{0})
+        << "the rectangle in whole columns of eight, 16 x 3, or the full load's pixels shared";
+    int width = 0, height = 0;
+    ASSERT_TRUE(gdi::SurfaceSize(lean.dc, &width, &height));
+    EXPECT_EQ(width, kW);
+    EXPECT_EQ(height, kH);
+
+    const std::vector<uint32_t> start = busyPixels(kDw, kDh);
+    Picture one(gdi::CreateBitmap(kDw, kDh)), two(gdi::CreateBitmap(kDw, kDh));
+    for (gdi::HDC dc : {one.dc, two.dc}) gdi::SurfaceOf(dc);
+    const size_t held = gdi::HeldPixelBytes();
+    const auto same = [&](const char* what, const auto& draw) {
+      gdi::SurfaceOf(one.dc)->pixels = start;
+      gdi::SurfaceOf(two.dc)->pixels = start;
+      draw(one.dc, full.dc);
+      draw(two.dc, lean.dc);
+      return testing::AssertionResult(one.pixels() == two.pixels()) << what;
+    };
+    for (int x : {-12, -6, 0, 3, 40})
+      for (int y : {-4, -2, 0, 9})
+        for (int w : {kW, 7, 2 * kW}) {
+          SCOPED_TRACE(testing::Message() << "at " << x << "," << y << ", width " << w);
+          for (uint32_t rop : {gdi::SRCCOPY, gdi::SRCAND, gdi::SRCPAINT})
+            for (int sx : {0, 4, 6, 13, 15}) {
+              SCOPED_TRACE(testing::Message()
+                           << "rop " << std::hex << rop << std::dec << " from " << sx);
+              ASSERT_TRUE(same("plain", [&](gdi::HDC to, gdi::HDC from) {
+                gdi::BitBlt(to, x, y, w, kH, from, sx, 1, rop);
+              }));
+              ASSERT_TRUE(same("doubled", [&](gdi::HDC to, gdi::HDC from) {
+                gdi::BitBltDoubled(to, x, y, w, 2 * kH, from, sx, 3, rop);
+              }));
+            }
+          for (const Picture* mask : {&monoMask, &fullMask})
+            ASSERT_TRUE(same("masked", [&](gdi::HDC to, gdi::HDC from) {
+              gdi::MaskedBlt(to, x, y, w, kH, from, mask->dc);
+            }));
+        }
+    EXPECT_EQ(gdi::HeldPixelBytes(), held) << "no source got pixels of its own";
+
+    // A doubled copy stays cropped, with the full picture's doubled pixels.
+    const size_t before = gdi::HeldPixelBytes();
+    Picture doubledFull(gdi::CreateDoubledBitmap(full.dc));
+    const size_t afterFull = gdi::HeldPixelBytes();
+    Picture doubledLean(gdi::CreateDoubledBitmap(lean.dc));
+    EXPECT_EQ(gdi::HeldPixelBytes() - afterFull, cropped ? 4 * leanBytes : (afterFull - before));
+    EXPECT_EQ(doubledLean.pixels(), doubledFull.pixels());
+    EXPECT_EQ(lean.pixels(), full.pixels()) << "read back, the same pixels";
+  }
+}
+
+// Reading a picture through its read-only view leaves every lean form as it is (a one-bit mask, a
+// cropped sprite, pixels shared by two loads) and reads what the full picture holds; only asking
+// for the writable surface gives a picture pixels of its own.
+TEST_F(PictureForms, TheReadOnlyViewReadsEveryFormAsTheFullPictureAndNeverUnshares) {
+  constexpr int kW = 21, kH = 6;
+  std::vector<uint32_t> onBlack(kW * kH, kBlack);
+  for (int i = 2 * kW + 4; i < 4 * kW; ++i) onBlack[static_cast<size_t>(i)] = 0x3366CCu;
+  const std::string maskFile = save("mask.bmp", kW, kH, maskPixels());
+  const std::string spriteFile = save("sprite.bmp", kW, kH, onBlack);
+  Picture mono(gdi::LoadImage(maskFile, gdi::PictureForm::kSmallest));
+  Picture cropped(gdi::LoadImage(spriteFile, gdi::PictureForm::kSmallest));
+  Picture full(gdi::LoadImage(spriteFile)), shared(gdi::LoadImage(spriteFile));
+  const size_t held = gdi::HeldPixelBytes();
+  for (const auto& [lean, file] : {std::pair{&mono, maskPixels()}, std::pair{&cropped, onBlack},
+                                   std::pair{&shared, onBlack}}) {
+    const gdi::SurfaceView view = gdi::ViewOf(lean->dc);
+    ASSERT_TRUE(view.valid());
+    EXPECT_EQ(view.width(), kW);
+    EXPECT_EQ(view.height(), kH);
+    std::vector<uint32_t> want, got;
+    for (uint32_t p : file) want.push_back(0xFF000000u | p);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) got.push_back(view.pixel(x, y));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(view.pixel(kW, 0), 0u) << "outside the picture";
+  }
+  EXPECT_EQ(gdi::HeldPixelBytes(), held) << "reading gave no picture pixels of its own";
+  EXPECT_FALSE(gdi::ViewOf(0).valid());
+  EXPECT_FALSE(gdi::ViewOf(-5).valid());
+  gdi::SurfaceOf(mono.dc);
+  EXPECT_EQ(gdi::HeldPixelBytes(), held + size_t{kW * kH * 4} - size_t{(kW + 7) / 8 * kH})
+      << "the writable surface widens the mask";
 }
 
 // Drawing a picture at twice its size only reads it: a one-bit mask stays one bit, a shared

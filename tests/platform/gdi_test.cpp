@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/gdi.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
+#include "platform/gdiSurfaces.h"
+#include "platform/gdiTransfers.h"
 #include "support/HandleCheck.h"
 
 namespace {

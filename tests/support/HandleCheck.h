@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gdi.h"
+#include "platform/gdiSurfaces.h"
 
 class HandleCheck {
  public:
