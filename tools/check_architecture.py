@@ -7,7 +7,8 @@
 - Every folder of src/ has a row in the page's folder table, naming exactly the libraries the
   build makes of it (read from BUILD_DIR/architecture/targets.txt, which CMake writes).
 - Every stateful object of src/ has a row in the page's module-state table naming it and its owner
-  file, and every name in that table is found in its owner. A stateful object is a variable of
+  file (in its state or owner column), and every name in that table is found in a file its row
+  names. A stateful object is a variable of
   static storage (namespace scope, static member or function-local static) that the program may
   write: a data symbol of the built objects in a writable section (.data, .bss and their thread-
   local kin, not .data.rel.ro or .rodata), declared (by the debug information) in a file of src/.
@@ -213,8 +214,10 @@ def check_state(page, state, root):
         return ["module-state table: not found under a heading that starts with \"Module state\""]
     owners_of = {}
     for cells in rows:
-        names = ticked(cells[0])
-        owners = [t for t in ticked(cells[1]) if t.startswith("src/")]
+        # The files a row names, in the state column (where it is declared) or the owner column,
+        # are its owners; the state column's other names are the state.
+        names = [t for t in ticked(cells[0]) if not t.startswith("src/")]
+        owners = [t for t in ticked(cells[0]) + ticked(cells[1]) if t.startswith("src/")]
         for name in names:
             owners_of.setdefault(name, set()).update(owners)
             texts = ""
