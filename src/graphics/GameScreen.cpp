@@ -75,7 +75,8 @@ void GameScreen::blit(int32_t dst, const QRect& to, QPoint from, int32_t source,
 void GameScreen::draw(const MemoryDC& sprite, const MemoryDC& mask, int16_t x, int16_t y) {
   if (!mBuffer) return;
   // Each transfer at its own source's size; the front's context is asked for afresh each time.
-  // Where it lies counts even when its picture is missing.
+  // Where it lies counts even when its picture is missing, except that a pair of one size counts
+  // only where it changes a pixel (a missing picture changes none).
   const int32_t dst = canvas();
   const bool twins = sprite.HDC2x() > 0 && mask.HDC2x() > 0;
   const QRect maskArea(x, y, mask.Xsize(), mask.Ysize());
