@@ -461,18 +461,21 @@ TEST_P(GameScreenMargin, OnlyWhereThePairChangesAPixelIsDrawnAndRepainted) {
   EXPECT_EQ(repainted, QRegion(m.repainted));
 }
 
+// The plus with a neutral edge of one pixel around it.
+const Grid kFramedPlus = {".....", "..#..", ".###.", "..#..", "....."};
+
 INSTANTIATE_TEST_SUITE_P(
     Table, GameScreenMargin,
     ::testing::Values(
         Margin{"NeutralEdgesAreLeftOut",
-               {".....", "..#..", ".###.", "..#..", "....."},
-               {".....", "..#..", ".###.", "..#..", "....."},
+               kFramedPlus,
+               kFramedPlus,
                1,
                0,
                {2, 1, 3, 3},
                {"bbbbbbbb", "bbbGbbbb", "bbGGGbbb", "bbbGbbbb", "bbbbbbbb", "bbbbbbbb"}},
         Margin{"ColourUnderAWhiteMaskCounts",
-               {".....", "..#..", ".###.", "..#..", "....."},
+               kFramedPlus,
                {".....", "..#..", ".###.", "..#..", "....#"},
                1,
                0,
@@ -486,8 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
                {4, 2, 1, 1},
                {"bbbbbbbb", "bbbbbbbb", "bbbbKbbb", "bbbbbbbb", "bbbbbbbb", "bbbbbbbb"}},
         Margin{"ClippedByTheFieldsEdge",
-               {".....", "..#..", ".###.", "..#..", "....."},
-               {".....", "..#..", ".###.", "..#..", "....."},
+               kFramedPlus,
+               kFramedPlus,
                5,
                3,
                {6, 4, 2, 2},
