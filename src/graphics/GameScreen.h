@@ -17,6 +17,7 @@
 #include <QRect>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/MemoryDC.h"
 #include "graphics/RectSet.h"
@@ -48,6 +49,11 @@ class GameScreen {
   // `to` is in field pixels; the source is read from `from` on, in the 1x source's pixels.
   void blit(int32_t dst, const QRect& to, QPoint from, int32_t source, int32_t source2x,
             bool useTwin, uint32_t rop) const;
+  // The part of a width x height block, in the pictures' own pixels from their top-left corner,
+  // where drawing the sprite through its mask changes anything: where the mask is not white or
+  // the sprite not black. Outside it the AND and the OR leave every pixel as it is. Worked out
+  // once for each pair of contexts: a context keeps its picture, and handles are never reused.
+  QRect inkOf(int32_t sprite, int32_t mask, int width, int height);
 
   MemoryDC mBackground;
   int16_t mWidth = 0;
@@ -60,4 +66,10 @@ class GameScreen {
   RectSet mDrawn;         // drawn into the buffer since the last clearBuffer
   RectSet mChanged;       // changed in the buffer since the last drawBuffer
   RectSet mRepainted;
+  struct Ink {
+    int32_t sprite, mask;
+    QSize block;
+    QRect box;
+  };
+  std::vector<Ink> mInk;
 };

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "graphics/RectSet.h"
@@ -202,6 +203,10 @@ TEST_F(GameScreenTest, TheLaterSpriteLiesOnTopWhereItsMaskIsBlack) {
   screen.draw(*greenPlus, *plusMask, 2, 1);
   EXPECT_TRUE(showsFrame(front.hDC(),
                          {"bbbbbbbb", "bbbGRbbb", "bbGGGRbb", "bbbGRbbb", "bbbbbbbb", "bbbbbbbb"}));
+  // Where they overlapped and where only one lay, the clear brings the background back.
+  screen.clearBuffer();
+  screen.drawBuffer();
+  EXPECT_TRUE(showsFrame(front.hDC(), kBare));
 }
 
 // A picture that failed to load draws nothing; the other half of the pair still draws.
@@ -417,6 +422,88 @@ TEST_F(GameScreenTest, AFrameRepaintsWhatChangedSinceTheLastShowAndNothingWhenPa
   EXPECT_TRUE(screen.Repainted().empty());
 }
 
+// A picture whose edges change nothing (mask white, sprite black) is drawn, restored and repainted
+// only where it does change something; an edge where the sprite still has colour counts.
+struct Margin {
+  const char* name;
+  Grid mask, sprite;  // '#': black in the mask, green in the sprite; '.': white / black
+  int16_t x, y;
+  QRect repainted;  // in field pixels; empty when the pair changes nothing at all
+  Grid expected;
+};
+
+class GameScreenMargin : public GameScreenTest, public ::testing::WithParamInterface<Margin> {};
+
+TEST_P(GameScreenMargin, OnlyWhereThePairChangesAPixelIsDrawnAndRepainted) {
+  const Margin& m = GetParam();
+  const int w = static_cast<int>(m.mask[0].size()), h = static_cast<int>(m.mask.size());
+  const auto mask = loaded("wide-mask.bmp", w, h, fromGrid(m.mask, 0, kWhite),
+                           static_cast<int16_t>(w), static_cast<int16_t>(h));
+  const auto sprite = loaded("wide-green.bmp", w, h, fromGrid(m.sprite, kGreen, 0),
+                             static_cast<int16_t>(w), static_cast<int16_t>(h));
+  screen.drawBuffer();
+  screen.clearBuffer();
+  screen.drawBuffer();
+  screen.clearBuffer();
+  screen.draw(*sprite, *mask, m.x, m.y);
+  screen.drawBuffer();
+  EXPECT_TRUE(showsFrame(front.hDC(), m.expected));
+  QRegion repainted;
+  for (const QRect& r : screen.Repainted()) repainted += r;
+  EXPECT_EQ(repainted, QRegion(m.repainted));
+  // Moved away, the field is bare again: what the pair drew was restored.
+  screen.clearBuffer();
+  screen.draw(*sprite, *mask, -20, -20);
+  screen.drawBuffer();
+  EXPECT_TRUE(showsFrame(front.hDC(), kBare));
+  repainted = QRegion();
+  for (const QRect& r : screen.Repainted()) repainted += r;
+  EXPECT_EQ(repainted, QRegion(m.repainted));
+}
+
+// The plus with a neutral edge of one pixel around it.
+const Grid kFramedPlus = {".....", "..#..", ".###.", "..#..", "....."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameScreenMargin,
+    ::testing::Values(
+        Margin{"NeutralEdgesAreLeftOut",
+               kFramedPlus,
+               kFramedPlus,
+               1,
+               0,
+               {2, 1, 3, 3},
+               {"bbbbbbbb", "bbbGbbbb", "bbGGGbbb", "bbbGbbbb", "bbbbbbbb", "bbbbbbbb"}},
+        Margin{"ColourUnderAWhiteMaskCounts",
+               kFramedPlus,
+               {".....", "..#..", ".###.", "..#..", "....#"},
+               1,
+               0,
+               {2, 1, 4, 4},
+               {"bbbbbbbb", "bbbGbbbb", "bbGGGbbb", "bbbGbbbb", "bbbbbobb", "bbbbbbbb"}},
+        Margin{"AHoleOnlyInTheMaskCounts",
+               {"#....", ".....", ".....", ".....", "....."},
+               {".....", ".....", ".....", ".....", "....."},
+               4,
+               2,
+               {4, 2, 1, 1},
+               {"bbbbbbbb", "bbbbbbbb", "bbbbKbbb", "bbbbbbbb", "bbbbbbbb", "bbbbbbbb"}},
+        Margin{"ClippedByTheFieldsEdge",
+               kFramedPlus,
+               kFramedPlus,
+               5,
+               3,
+               {6, 4, 2, 2},
+               {"bbbbbbbb", "bbbbbbbb", "bbbbbbbb", "bbbbbbbb", "bbbbbbbG", "bbbbbbGG"}},
+        Margin{"ChangingNothingDrawsNothing",
+               {".....", ".....", "....."},
+               {".....", ".....", "....."},
+               1,
+               1,
+               {},
+               kBare}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 // Coalescing: whatever is joined, every rectangle added stays covered.
 struct Coalescing {
   const char* name;
@@ -472,6 +559,59 @@ TEST(RectSet, AFullSetStillCoversEveryRectangleAdded) {
   QRegion covered;
   for (const QRect& r : set) covered += r;
   EXPECT_TRUE((added - covered).isEmpty());
+}
+
+// Joining many rectangles keeps the pairs' wastes from join to join; the choices must be those of
+// working every pair out afresh before each join (here with QRect's own operations), join for join,
+// in the same order.
+std::vector<QRect> CoalescedAfresh(std::vector<QRect> rects, int most, int64_t overhead) {
+  const auto area = [](const QRect& r) {
+    return r.isEmpty() ? 0 : int64_t{r.width()} * r.height();
+  };
+  while (rects.size() > 1) {
+    size_t first = 0, second = 1;
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const QRect &a = rects[i], &b = rects[j];
+        const int64_t waste = area(a.united(b)) - area(a) - area(b) + area(a.intersected(b));
+        if (waste < best) {
+          best = waste;
+          first = i;
+          second = j;
+        }
+      }
+    if (static_cast<int>(rects.size()) <= most && best >= overhead) break;
+    rects[first] = rects[first].united(rects[second]);
+    rects[second] = rects.back();
+    rects.pop_back();
+  }
+  return rects;
+}
+
+TEST(RectSet, CoalescesJoinForJoinAsWorkingEveryPairOutAfresh) {
+  // Sprite-sized rectangles scattered over a field, overlapping and apart, as many as a frame of
+  // many birds gives; for several limits and overheads.
+  uint32_t seed = 12345;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int trial = 0; trial < 200; ++trial) {
+    RectSet set;
+    std::vector<QRect> added;
+    const int count = 2 + next(24);
+    for (int i = 0; i < count; ++i) {
+      const QRect r(next(600) - 70, next(400) - 70, 1 + next(150), 1 + next(150));
+      set.add(r);
+    }
+    added.assign(set.begin(), set.end());
+    const int most = 1 + next(16);
+    const int64_t overhead = next(3) == 0 ? 0 : next(6000);
+    set.coalesce(most, overhead);
+    EXPECT_EQ(std::vector<QRect>(set.begin(), set.end()), CoalescedAfresh(added, most, overhead))
+        << "trial " << trial << ", most " << most << ", overhead " << overhead;
+  }
 }
 
 // At 200 % scaling the field is composed at twice the density. CTest runs these at
