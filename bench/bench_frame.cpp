@@ -6,11 +6,13 @@
 // field), the 432 x 31 title masked: what a running tick (or the title screen) draws, frame after
 // frame at the same places. The reference is memcpy, row by row, of exactly the pixels the frame
 // writes, as often as it writes them: the clear restores each rectangle the last frame drew
-// (clipped), once, and each draw writes its clipped rectangle once (a sprite and its mask of one
-// size go in one pass). It copies into the surface the frame is composed in. ratio = the median
-// frame time / the median reference time, both timed once in every iteration of one loop, in
-// alternating order (the reference first in one iteration, the frame first in the next), so that
-// they see the same caches and clock and an iteration cut by the scheduler moves neither median.
+// (clipped), once, and each draw writes what it is found to write (run once on the field made
+// transparent, so that nothing a draw leaves alone is counted: today it writes its whole clipped
+// rectangle, a sprite and its mask of one size in one pass). It copies into the surface the
+// frame is composed in. ratio = the median frame time / the median reference time, both timed
+// once in every iteration of one loop, in alternating order (the reference first in one
+// iteration, the frame first in the next), so that they see the same caches and clock and an
+// iteration cut by the scheduler moves neither median.
 //
 // BM_DrawBuffer: drawBuffer (the synchronous repaint of what changed under the offscreen
 // platform) against composing the frame. ratio = drawBuffer time / frame time.
@@ -96,6 +98,7 @@ struct Field {
     int x, y, w, h;
   };
   std::vector<Rect> written;  // what the frame writes, clipped to the field
+  bool writesFound = false;
 
   Field() {
     auto save = [this](const QImage& image, const QString& name) {
@@ -138,15 +141,56 @@ struct Field {
     };
     for (Spot at : kBirds) clipped(at, kBirdWidth, kBirdHeight);
     clipped(kTitle, kTitleWidth, kTitleHeight);
-    written = drawn;                                // the clear
+    written = drawn;  // the clear
+    const std::vector<Rect> runs = drawWrites(drawn);
     for (int pass = 0; pass < kDrawPasses; ++pass)  // the draws
-      written.insert(written.end(), drawn.begin(), drawn.end());
+      written.insert(written.end(), runs.begin(), runs.end());
+  }
+
+  // The pixels each draw writes, as runs of rows: each draw is run once on its rectangle with the
+  // field's pixels made transparent there, and what comes back opaque (every sprite and mask pixel
+  // is) is what it wrote. The field is whole again afterwards.
+  std::vector<Rect> drawWrites(const std::vector<Rect>& drawn) {
+    std::vector<Rect> runs;
+    gdi::Surface* surface = gdi::SurfaceOf(front.hDC());
+    // Every bird reaches into the field, so the rectangles are the draws in their order.
+    if (!surface || drawn.size() != kBirds.size() + 1) return runs;
+    composeFrame();
+    uint32_t* pixels = surface->pixels.data();
+    const auto at = [pixels](int x, int y) -> uint32_t& {
+      return pixels[static_cast<size_t>(y) * kFieldWidth + static_cast<size_t>(x)];
+    };
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      const Rect& r = drawn[i];
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) at(x, y) &= 0x00FFFFFFu;
+      if (i < kBirds.size())
+        screen.draw(sprites[i % kPoses], masks[i % kPoses], kBirds[i].x, kBirds[i].y);
+      else
+        screen.draw(title, titleMask, kTitle.x, kTitle.y);
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w;) {
+          if ((at(x, y) >> 24) == 0) {
+            ++x;
+            continue;
+          }
+          const int from = x;
+          while (x < r.x + r.w && (at(x, y) >> 24) != 0) ++x;
+          runs.push_back({from, y, x - from, 1});
+        }
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) at(x, y) |= 0xFF000000u;
+    }
+    composeFrame();
+    writesFound = !runs.empty();
+    return runs;
   }
 
   bool ready() const {
     for (size_t i = 0; i < kPoses; ++i)
       if (sprites[i].HDC() == 0 || masks[i].HDC() == 0) return false;
-    return title.HDC() != 0 && titleMask.HDC() != 0 && gdi::SurfaceOf(front.hDC()) != nullptr;
+    return title.HDC() != 0 && titleMask.HDC() != 0 && gdi::SurfaceOf(front.hDC()) != nullptr &&
+           writesFound;
   }
 
   void composeFrame() {
