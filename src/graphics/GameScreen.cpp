@@ -91,10 +91,8 @@ void GameScreen::draw(const MemoryDC& sprite, const MemoryDC& mask, int16_t x, i
     // the next clear and repainted (a bird fills about a quarter of its picture).
     const QRect ink = inkOf(spriteDC, maskDC, d * maskArea.width(), d * maskArea.height());
     if (ink.isEmpty()) return;
-    gdi::BitBlt(dst, d * x + ink.x(), d * y + ink.y(), ink.width(), ink.height(), maskDC, ink.x(),
-                ink.y(), gdi::SRCAND);
-    gdi::BitBlt(dst, d * x + ink.x(), d * y + ink.y(), ink.width(), ink.height(), spriteDC, ink.x(),
-                ink.y(), gdi::SRCPAINT);
+    gdi::MaskedBlt(dst, d * x + ink.x(), d * y + ink.y(), ink.width(), ink.height(), spriteDC,
+                   maskDC, ink.x(), ink.y());
     // In field pixels, a half pixel of the dense field counting as a whole one.
     const int left = ink.left() / d, top = ink.top() / d;
     const QRect area =

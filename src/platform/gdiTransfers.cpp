@@ -341,15 +341,15 @@ int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx,
   return 1;
 }
 
-int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask) {
+int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask, int sx, int sy) {
   Bitmap* toBitmap = selectedBitmap(dst);
   const Bitmap* spriteBitmap = selectedBitmap(sprite);
   const Bitmap* maskBitmap = selectedBitmap(mask);
   // One pass needs both pictures, a sprite of 32-bit pixels (cropped or not), a mask not cropped,
   // and the same block of each left after clipping; anything else goes as the two transfers.
   const auto twoTransfers = [&] {
-    const int anded = BitBlt(dst, x, y, width, height, mask, 0, 0, SRCAND);
-    const int ored = BitBlt(dst, x, y, width, height, sprite, 0, 0, SRCPAINT);
+    const int anded = BitBlt(dst, x, y, width, height, mask, sx, sy, SRCAND);
+    const int ored = BitBlt(dst, x, y, width, height, sprite, sx, sy, SRCPAINT);
     return anded | ored;
   };
   if (!toBitmap || !spriteBitmap || !maskBitmap || spriteBitmap->mono || maskBitmap->cropped ||
@@ -359,9 +359,9 @@ int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask
   const PixelsView s = viewOf(*spriteBitmap);
   const PixelsView m = viewOf(*maskBitmap);
   const Transfer t =
-      clipTransfer(x, y, width, height, 0, 0, to->width, to->height, s.width, s.height);
+      clipTransfer(x, y, width, height, sx, sy, to->width, to->height, s.width, s.height);
   const Transfer tm =
-      clipTransfer(x, y, width, height, 0, 0, to->width, to->height, m.width, m.height);
+      clipTransfer(x, y, width, height, sx, sy, to->width, to->height, m.width, m.height);
   if (t.dx != tm.dx || t.dy != tm.dy || t.w != tm.w || t.h != tm.h) return twoTransfers();
   if (t.w <= 0 || t.h <= 0) return 1;
 

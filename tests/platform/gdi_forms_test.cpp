@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <string>
 #include <utility>
@@ -164,7 +165,8 @@ TEST_F(PictureForms, AFileChangedOrGoneBetweenTwoLoadsIsReadAgain) {
 
 // A sprite through its mask in one call gives what the two transfers give, bit for bit: masks in
 // either form, sprites black around the figure (where nothing need be written) or coloured there
-// too, pictures of one size and of two, one of them missing, at places that clip every edge.
+// too, pictures of one size and of two, one of them missing, at places and from source corners
+// that clip every edge.
 TEST_F(PictureForms, AMaskedDrawIsTheAndThenTheOrOfTheTwoTransfers) {
   constexpr int kW = 21, kH = 6, kDw = 30, kDh = 9;
   const std::vector<uint32_t> mask = maskPixels();
@@ -189,14 +191,17 @@ TEST_F(PictureForms, AMaskedDrawIsTheAndThenTheOrOfTheTwoTransfers) {
         Picture one(gdi::CreateBitmap(kDw, kDh)), two(gdi::CreateBitmap(kDw, kDh));
         for (int x : {-9, -1, 0, 3, 12, 25})
           for (int y : {-2, 0, 4})
-            for (int w : {kW, 5, 17}) {
-              gdi::SurfaceOf(one.dc)->pixels = start;
-              gdi::SurfaceOf(two.dc)->pixels = start;
-              gdi::MaskedBlt(one.dc, x, y, w, kH, s.dc, m.dc);
-              gdi::BitBlt(two.dc, x, y, w, kH, m.dc, 0, 0, gdi::SRCAND);
-              gdi::BitBlt(two.dc, x, y, w, kH, s.dc, 0, 0, gdi::SRCPAINT);
-              ASSERT_EQ(one.pixels(), two.pixels()) << "at " << x << "," << y << ", width " << w;
-            }
+            for (int w : {kW, 5, 17})
+              for (QPoint from : {QPoint(0, 0), QPoint(3, 1), QPoint(8, 2), QPoint(-2, 0)}) {
+                gdi::SurfaceOf(one.dc)->pixels = start;
+                gdi::SurfaceOf(two.dc)->pixels = start;
+                gdi::MaskedBlt(one.dc, x, y, w, kH, s.dc, m.dc, from.x(), from.y());
+                gdi::BitBlt(two.dc, x, y, w, kH, m.dc, from.x(), from.y(), gdi::SRCAND);
+                gdi::BitBlt(two.dc, x, y, w, kH, s.dc, from.x(), from.y(), gdi::SRCPAINT);
+                ASSERT_EQ(one.pixels(), two.pixels())
+                    << "at " << x << "," << y << ", width " << w << ", from " << from.x() << ","
+                    << from.y();
+              }
       }
 }
 
