@@ -229,7 +229,7 @@ class Recorder {
 
   // The monotonic time of frame 0 as the recording stood at the given time: the median of the
   // estimates of the pieces read within two seconds of it. The recording's count of frames does
-  // not keep exact time with the clock (under full load here it drifted by about half a
+  // not keep exact time with the clock (under full load here it drifted by about a third of a
   // millisecond a second), so one origin for minutes of recording placed presses up to 80 ms off;
   // two seconds of pieces follow that drift and still outvote a late read.
   double originAt(double time) {
