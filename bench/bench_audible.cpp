@@ -10,13 +10,15 @@
 //
 // Counters: ratio = the game's p95 press-to-sound time / 16.7 ms (one 60 Hz frame); game_p50_ms,
 // game_p95_ms, bare_p50_ms, bare_p95_ms; heard (presses with an onset) and presses; dropouts
-// (the server's underruns of the program's stream while it was measured, and gaps of silence
-// inside a sound's first 60 ms).
+// (the server's underruns of the program's stream while it was measured, also counted apart as
+// underruns, and gaps of silence inside a sound's first 60 ms); server_realtime and
+// sound_thread_nice (how the server's and the game's sound threads were scheduled).
 //
 // Flags (before Google Benchmark's): --audible_seconds=S of presses for the game (default 60),
 // --audible_bare_seconds=S for the bare program (default the same), --audible_load to run
 // stress-ng on every core meanwhile; QUELPY_AUDIBLE_LOOK=STEM saves a screenshot of each program
-// as it starts being pressed (STEM-game.png, STEM-bare.png).
+// as it starts being pressed (STEM-game.png, STEM-bare.png); QUELPY_AUDIBLE_PRESSES=FILE lists
+// every press and its delay.
 //
 // Run as a separate mode, `bench_audible --bare-shot WAV` is the bare program: an Xlib window
 // that plays the wave through SDL2_mixer on every button press, opened as the game opens its
@@ -31,6 +33,7 @@
 #include <fcntl.h>
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,8 +47,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,11 +139,43 @@ class PulseServer {
   std::string address() const { return "unix:" + mSocket; }
   const std::string& log() const { return mLog; }
   const std::string& folder() const { return mFolder; }
+  pid_t pid() const { return mPid; }
 
  private:
   pid_t mPid = -1;
   std::string mFolder, mSocket, mLog, mError;
 };
+
+// How a process's threads are scheduled: whether one of them has a realtime policy, and the
+// lowest nice value among those whose name starts with the prefix (an empty prefix takes all).
+struct Scheduling {
+  bool realtime = false;
+  bool found = false;
+  int nice = 0;
+};
+
+Scheduling ThreadScheduling(pid_t pid, const std::string& prefix) {
+  Scheduling result;
+  std::error_code ec;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::vector<std::string> fields((std::istream_iterator<std::string>(rest)), {});
+    if (fields.size() < 39) continue;
+    // Fields from the state on: nice is the 17th, the policy the 39th.
+    const int policy = std::atoi(fields[38].c_str());
+    if (policy == SCHED_FIFO || policy == SCHED_RR) result.realtime = true;
+    if (stat.compare(open + 1, prefix.size(), prefix) != 0) continue;
+    const int nice = std::atoi(fields[16].c_str());
+    result.nice = result.found ? std::min(result.nice, nice) : nice;
+    result.found = true;
+  }
+  return result;
+}
 
 // Lines of the server's log that report an underrun of a playback stream, from a byte offset on.
 size_t UnderrunsSince(const std::string& log, std::streamoff from, std::streamoff to) {
@@ -190,11 +227,20 @@ class Recorder {
 
   const std::string& error() const { return mError; }
 
-  // The monotonic time of frame 0 (the median over every piece's estimate), and the samples.
-  double origin() {
+  // The monotonic time of frame 0 as the recording stood at the given time: the median of the
+  // estimates of the pieces read within two seconds of it. The recording's count of frames does
+  // not keep exact time with the clock (under full load here it drifted by about a third of a
+  // millisecond a second), so one origin for minutes of recording placed presses up to 80 ms off;
+  // two seconds of pieces follow that drift and still outvote a late read.
+  double originAt(double time) {
     std::lock_guard<std::mutex> lock(mMutex);
-    std::vector<double> o = mOrigins;
-    return o.empty() ? 0 : Median(o);
+    std::vector<double> near;
+    const auto from = std::lower_bound(mReadTimes.begin(), mReadTimes.end(), time - 2.0);
+    const auto to = std::upper_bound(mReadTimes.begin(), mReadTimes.end(), time + 2.0);
+    for (auto it = from; it != to; ++it)
+      near.push_back(mOrigins[static_cast<size_t>(it - mReadTimes.begin())]);
+    if (near.empty()) near = mOrigins;
+    return near.empty() ? 0 : Median(near);
   }
   std::vector<int16_t> samples() {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -213,6 +259,7 @@ class Recorder {
       mSamples.insert(mSamples.end(), piece, piece + 256);
       const double frames = double(mSamples.size() / 2);
       mOrigins.push_back(readAt - double(latency) / 1e6 - frames / kRate);
+      mReadTimes.push_back(readAt);
     }
   }
 
@@ -222,6 +269,7 @@ class Recorder {
   std::mutex mMutex;
   std::vector<int16_t> mSamples;
   std::vector<double> mOrigins;
+  std::vector<double> mReadTimes;  // when each piece was read, in order
   std::string mError;
 };
 
@@ -304,38 +352,58 @@ void Silence(const std::string& path) {
 struct Heard {
   std::vector<double> ms;  // press to onset, per heard press
   size_t presses = 0;
-  size_t sounding = 0;  // the recording was not silent at the press
-  size_t dropouts = 0;
+  size_t sounding = 0;   // the recording was not silent at the press
+  size_t dropouts = 0;   // underruns and gaps
+  size_t underruns = 0;  // of them, the server's
+  Scheduling sound;      // the program's sound thread, as it was while pressed
 };
 
 // Finds each press's onset in the recording and any gap of silence in the sound's first 60 ms.
-void FindOnsets(const std::vector<double>& pressTimes, Recorder& recorder, Heard* heard) {
+// With QUELPY_AUDIBLE_PRESSES=FILE, every press is also written there as a line: the program
+// ("game" or "bare"), the press's monotonic time, and its delay in ms or what became of it
+// ("sounding", "silent" for a hit, "outside" the recording), "gap" after a delay that counted as
+// a dropout.
+void FindOnsets(const std::vector<double>& pressTimes, Recorder& recorder, const char* program,
+                Heard* heard) {
   const std::vector<int16_t> s = recorder.samples();
-  const double origin = recorder.origin();
   const size_t frames = s.size() / 2;
   auto loud = [&](size_t f) {
     return std::abs(int(s[2 * f])) > 64 || std::abs(int(s[2 * f + 1])) > 64;
   };
+  const char* listing = std::getenv("QUELPY_AUDIBLE_PRESSES");
+  std::ofstream presses;
+  if (listing && *listing) presses.open(listing, std::ios::app);
   for (const double t : pressTimes) {
     ++heard->presses;
-    const double at = (t - origin) * kRate;
-    if (at < 0) continue;
-    const auto from = static_cast<size_t>(at);
+    const double at = (t - recorder.originAt(t)) * kRate;
+    const auto from = static_cast<size_t>(std::max(at, 0.0));
     const size_t to = std::min(frames, from + kRate / 4);
-    if (to <= from) continue;
-    if (loud(from)) {  // still sounding from before
+    std::string fate;
+    if (at < 0 || to <= from) {
+      fate = "outside";
+    } else if (loud(from)) {  // still sounding from before
       ++heard->sounding;
-      continue;
+      fate = "sounding";
+    } else {
+      size_t onset = from;
+      while (onset < to && !loud(onset)) ++onset;
+      if (onset >= to) {
+        fate = "silent";  // a hit: its explosion is silenced
+      } else {
+        const double ms = (double(onset) - at) * 1000.0 / kRate;
+        heard->ms.push_back(ms);
+        fate = std::to_string(ms);
+        size_t quiet = 0;
+        for (size_t f = onset; f < std::min(frames, onset + kRate * 6 / 100); ++f) {
+          quiet = (s[2 * f] == 0 && s[2 * f + 1] == 0) ? quiet + 1 : 0;
+          if (quiet == kRate / 500) {  // 2 ms of nothing inside a sound
+            ++heard->dropouts;
+            fate += " gap";
+          }
+        }
+      }
     }
-    size_t onset = from;
-    while (onset < to && !loud(onset)) ++onset;
-    if (onset >= to) continue;  // a hit: its explosion is silenced
-    heard->ms.push_back((double(onset) - at) * 1000.0 / kRate);
-    size_t quiet = 0;
-    for (size_t f = onset; f < std::min(frames, onset + kRate * 6 / 100); ++f) {
-      quiet = (s[2 * f] == 0 && s[2 * f + 1] == 0) ? quiet + 1 : 0;
-      if (quiet == kRate / 500) ++heard->dropouts;  // 2 ms of nothing inside a sound
-    }
+    if (presses.is_open()) presses << program << ' ' << std::to_string(t) << ' ' << fate << '\n';
   }
 }
 
@@ -387,6 +455,7 @@ bool Play(const PrivateXServer& x, const PulseServer& pulse, const std::vector<s
                       {}, false),
                 nullptr, 0);
     }
+    heard->sound = ThreadScheduling(program.pid(), "SDLAudio");
     const std::streamoff logFrom = LogSize(pulse.log());
     const double end = Now() + (isGame ? std::min(left, kGameSegmentSeconds) : left);
     while (Now() < end) {
@@ -398,10 +467,12 @@ bool Play(const PrivateXServer& x, const PulseServer& pulse, const std::vector<s
       SleepSeconds(0.6 + double(random() % 200) / 1000.0);
     }
     SleepSeconds(0.3);
-    heard->dropouts += UnderrunsSince(pulse.log(), logFrom, LogSize(pulse.log()));
+    const size_t underruns = UnderrunsSince(pulse.log(), logFrom, LogSize(pulse.log()));
+    heard->dropouts += underruns;
+    heard->underruns += underruns;
     if (!isGame) break;
   }
-  FindOnsets(pressTimes, recorder, heard);
+  FindOnsets(pressTimes, recorder, isGame ? "game" : "bare", heard);
   return true;
 }
 
@@ -472,6 +543,12 @@ void PressToShot(benchmark::State& state) {
   state.counters["sounding_at_press"] = double(game.sounding);
   state.counters["dropouts"] = double(game.dropouts);
   state.counters["bare_dropouts"] = double(bare.dropouts);
+  state.counters["underruns"] = double(game.underruns);
+  // What the run's scheduling was: a desktop's sound server has realtime threads (through
+  // rtkit), and SDL asks for the highest priority for its sound thread (nice -20 as root, rtkit's
+  // floor of -15 on a desktop, 0 where neither is allowed).
+  state.counters["server_realtime"] = ThreadScheduling(pulse.pid(), "").realtime ? 1 : 0;
+  state.counters["sound_thread_nice"] = game.sound.found ? game.sound.nice : 99;
 }
 
 // The bare program: one window, one sound, SDL2_mixer opened as the game opens it.

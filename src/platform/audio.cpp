@@ -31,6 +31,7 @@ namespace {
 struct MixSum {
   std::vector<int32_t> samples;
   std::vector<size_t> offsets;  // per channel: where its next slice lands in this buffer
+  bool added = false;           // a slice went into samples in this buffer
   // Per channel: its effect is registered. Cleared by channelDone, on either thread.
   std::unique_ptr<std::atomic<bool>[]> summed;
 };
@@ -53,12 +54,17 @@ void SDLCALL addChannel(int channel, void* stream, int len, void* udata) {
   const auto* in = static_cast<const int16_t*>(stream);
   for (size_t i = 0; i < count; ++i) sum->samples[at + i] += in[i];
   at += count;
+  sum->added = true;
   std::memset(stream, 0, static_cast<size_t>(len));
 }
 
 void limitInto(MixSum* sum, Uint8* stream, int len) {
   const size_t count = std::min(sum->samples.size(), static_cast<size_t>(len) / sizeof(int16_t));
   auto* out = reinterpret_cast<int16_t*>(stream);
+  // Most buffers of a game are silence: with nothing added the sum is still all zeros, and what
+  // SDL mixed itself needs the limit only where it is not silent.
+  if (!sum->added && std::all_of(out, out + count, [](int16_t v) { return v == 0; })) return;
+  sum->added = false;
   for (size_t i = 0; i < count; ++i) {
     out[i] = SafetyLimit(sum->samples[i] + out[i]);
     sum->samples[i] = 0;

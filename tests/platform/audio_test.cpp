@@ -259,6 +259,39 @@ TEST_F(AudioLayer, ChannelsAreSummedWholeThenLimitedNotSaturatedOneByOne) {
   for (audio::Chunk* chunk : chunks) audio::FreeChunk(chunk);
 }
 
+TEST_F(AudioLayer, AChannelThatSDLMixesItselfStillGoesThroughTheLimitBetweenSilentBuffers) {
+  // Channel 70 is past the channels the sum keeps apart, so SDL mixes it and nothing is summed:
+  // the buffers around it are silence, and its loud samples must still be bent, not passed on.
+  std::string error;
+  std::vector<int16_t> samples;
+  for (int f = 0; f < 4000; ++f) samples.insert(samples.end(), {20000, -20000});
+  audio::Chunk* loud = audio::LoadWav(write("loud.wav", wavefiles::WaveBytes(samples)), &error);
+  ASSERT_NE(loud, nullptr) << error;
+  Capture capture;
+  ASSERT_TRUE(waitForFrames(1000));
+  ASSERT_TRUE(audio::Play(70, loud, false, &error)) << error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (audio::Playing(70) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(waitForFrames(1000));
+  const std::vector<int16_t> out = capture.samples();
+  size_t bent = 0, silent = 0, other = 0;
+  for (size_t i = 0; i + 1 < out.size(); i += 2) {
+    if (out[i] == audio::SafetyLimit(20000) && out[i + 1] == audio::SafetyLimit(-20000)) {
+      ++bent;
+    } else if (out[i] == 0 && out[i + 1] == 0) {
+      ++silent;
+    } else {
+      ++other;
+    }
+  }
+  EXPECT_EQ(bent, 4000u);
+  EXPECT_GT(silent, 1000u);
+  EXPECT_EQ(other, 0u);
+  EXPECT_LT(audio::SafetyLimit(20000), 20000);
+  audio::FreeChunk(loud);
+}
+
 TEST(AudioDevice, AsksPulseAudioForAShortQueueUnlessThePlayerChoseOne) {
   // The table: what the player set (nullopt: nothing), and what the sound server is asked for.
   const std::vector<std::pair<std::optional<QByteArray>, QByteArray>> cases = {
