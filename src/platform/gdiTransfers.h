@@ -23,9 +23,10 @@ int BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy
 int BitBltDoubled(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
                   uint32_t rop);
 // A sprite drawn through its mask at (x, y), both read from (sx, sy): the mask ANDed and then the
-// sprite ORed over the same width x height block, bit for bit what the two BitBlts give. Where both pictures cover the same block after clipping (a sprite and its mask of one
-// size) it goes in one pass, each destination pixel read and written once. Returns nonzero when
-// either transfer had valid handles.
+// sprite ORed over the same width x height block, bit for bit what the two BitBlts give. Where both
+// pictures cover the same block after clipping (a sprite and its mask of one size) it goes in one
+// pass, each destination pixel read and written once. Returns nonzero when either transfer had
+// valid handles.
 int MaskedBlt(HDC dst, int x, int y, int width, int height, HDC sprite, HDC mask, int sx = 0,
               int sy = 0);
 

@@ -143,8 +143,8 @@ TEST_F(LoadBirdsTest, AtDensityTwoTheBuiltPicturesAndTwinsStayLean) {
   const size_t before = gdi::HeldPixelBytes();
   tables.LoadBirds(2);
   EXPECT_TRUE(boxes.all().empty());
-  for (const auto* table : {&tables.leftFrames, &tables.rightFrames, &tables.leftMasks,
-                            &tables.rightMasks})
+  for (const auto* table :
+       {&tables.leftFrames, &tables.rightFrames, &tables.leftMasks, &tables.rightMasks})
     for (size_t i = 0; i < 10; ++i) {
       const MemoryDC& picture = *(*table)[i];
       EXPECT_GT(picture.HDC2x(), 0);

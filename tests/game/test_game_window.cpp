@@ -117,7 +117,8 @@ TEST_F(FakeWindowGame, EveryFifthTickShowsTheStatusThroughTheWindow) {
   // The title screen: one bird, a full gun, the Sound and Stop buttons pressed.
   EXPECT_EQ(window().scores, (std::vector<QString>{QStringLiteral("0")}));
   EXPECT_EQ(window().gauges, (std::vector<Gauges>{{40, 1, 10}}));
-  EXPECT_EQ(window().presses, (std::vector<Press>{{StatusButton::Sound, true}, {StatusButton::Stop, true}}));
+  EXPECT_EQ(window().presses,
+            (std::vector<Press>{{StatusButton::Sound, true}, {StatusButton::Stop, true}}));
 
   window().Forget();
   game.ToggleSound();
@@ -132,13 +133,15 @@ TEST_F(FakeWindowGame, EveryFifthTickShowsTheStatusThroughTheWindow) {
   // The status comes before the frame: the 10th tick's survival point shows at the next one.
   EXPECT_EQ(window().scores, (std::vector<QString>{QStringLiteral("0")}));
   EXPECT_EQ(game.score, 1);
-  EXPECT_EQ(window().presses, (std::vector<Press>{{StatusButton::Sound, false}, {StatusButton::Play, true}}));
+  EXPECT_EQ(window().presses,
+            (std::vector<Press>{{StatusButton::Sound, false}, {StatusButton::Play, true}}));
 
   window().Forget();
   game.PauseGame();
   EXPECT_EQ(window().pointers, std::vector<int>{kNoDrop});
   Tick(game, 5);
-  EXPECT_EQ(window().presses, (std::vector<Press>{{StatusButton::Sound, false}, {StatusButton::Pause, true}}));
+  EXPECT_EQ(window().presses,
+            (std::vector<Press>{{StatusButton::Sound, false}, {StatusButton::Pause, true}}));
 }
 
 TEST_F(FakeWindowGame, ALostGameOpensTheGameOverWindowAndStopOffersTheScore) {

@@ -198,9 +198,8 @@ TEST_F(PictureForms, AMaskedDrawIsTheAndThenTheOrOfTheTwoTransfers) {
                 gdi::MaskedBlt(one.dc, x, y, w, kH, s.dc, m.dc, from.x(), from.y());
                 gdi::BitBlt(two.dc, x, y, w, kH, m.dc, from.x(), from.y(), gdi::SRCAND);
                 gdi::BitBlt(two.dc, x, y, w, kH, s.dc, from.x(), from.y(), gdi::SRCPAINT);
-                ASSERT_EQ(one.pixels(), two.pixels())
-                    << "at " << x << "," << y << ", width " << w << ", from " << from.x() << ","
-                    << from.y();
+                ASSERT_EQ(one.pixels(), two.pixels()) << "at " << x << "," << y << ", width " << w
+                                                      << ", from " << from.x() << "," << from.y();
               }
       }
 }
