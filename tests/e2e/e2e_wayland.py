@@ -173,9 +173,10 @@ def ended(game):
     return game.communicate()[0].decode(errors="replace")
 
 
-def still_playing(weston, game, size, what, pid):
+def still_playing(weston, game, size, what, pid, side=0, top=0):
     """The game still runs at its size and still paints its title screen after what was done.
-    pid: the process weston names as the window's client (XWayland's for an X11 window)."""
+    pid: the process weston names as the window's client (XWayland's for an X11 window); side
+    and top: weston's frame around it, as for lose_and_enter_a_name."""
     def same_size():
         if game.poll() is not None:
             fail("the game ended after %s (status %s): %s" % (what, game.returncode, ended(game)))
@@ -183,9 +184,14 @@ def still_playing(weston, game, size, what, pid):
         return window if window and window[2:] == size else None
     window = wait_for("the window at %dx%d after %s" % (size + (what,)), same_size, 10)
     x, y, w, h = window
-    field = (max(x, 0) + w // 4, max(y, 0) + h // 3, w // 2, h // 3)
+    # Most of the play field, below the menus, toolbar and gauges (where the pointer rests after
+    # a click on the title bar) and above the status bar: the title's one bird is in it wherever
+    # it flies, and a busy machine may take seconds to bring it across.
+    inner_x, inner_y = max(x, 0) + side, max(y, 0) + top
+    inner_w, inner_h = w - 2 * side, h - top - side
+    field = (inner_x + inner_w // 20, inner_y + inner_h // 5, inner_w * 9 // 10, inner_h * 7 // 10)
     first = weston.picture(field)
-    wait_for("the title screen to move after " + what, lambda: weston.picture(field) != first, 10)
+    wait_for("the title screen to move after " + what, lambda: weston.picture(field) != first, 30)
     return window
 
 
@@ -273,7 +279,8 @@ def through_xwayland(game_dir, home):
             # weston frames the window; its title bar is the top of the view, beyond the shadow.
             frame_top = y + WESTON_FRAME_TOP - 15
             weston.click(x + w // 2, frame_top, count=2)
-            still_playing(weston, game, size, "a double click on weston's title bar", None)
+            still_playing(weston, game, size, "a double click on weston's title bar", None,
+                          WESTON_FRAME_SIDE, WESTON_FRAME_TOP)
             log("XWayland: the game runs through X11 and keeps %dx%d after a title double click"
                 % size)
             lose_and_enter_a_name(weston, game, WESTON_FRAME_SIDE, WESTON_FRAME_TOP, game_dir,
