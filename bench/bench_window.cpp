@@ -16,8 +16,9 @@
 //
 // Counters: ratio = the game's CPU / the whole-picture window's, ratio_minimal = the game's CPU /
 // the minimal client's (medians of the per-round ratios); game_cpu_pct, whole_cpu_pct and
-// minimal_cpu_pct (per cent of one core); and the X server's share while each ran (x_game_pct,
-// x_whole_pct, x_minimal_pct), which the ratios leave out.
+// minimal_cpu_pct (per cent of one core), with game_sound_thread_pct the part of game_cpu_pct
+// that SDL's mixing thread takes (the references have none); and the X server's share while each
+// ran (x_game_pct, x_whole_pct, x_minimal_pct), which the ratios leave out.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -46,17 +47,25 @@ struct Case {
 
 enum Program : size_t { kGame, kWhole, kMinimal, kPrograms };
 
-// Nanoseconds that every thread of the process now living has run on a CPU.
-long long CpuNanoseconds(pid_t pid) {
+// Nanoseconds that every thread of the process now living has run on a CPU; those of SDL's
+// mixing thread (named "SDLAudio...") also in *sound.
+long long CpuNanoseconds(pid_t pid, long long* sound = nullptr) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* folder = opendir(tasks.c_str());
   if (!folder) return -1;
   long long sum = 0;
+  if (sound) *sound = 0;
   while (const dirent* entry = readdir(folder)) {
     if (entry->d_name[0] == '.') continue;
-    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    const std::string task = tasks + "/" + entry->d_name;
+    std::ifstream in(task + "/schedstat");
     long long ns = 0;
-    if (in >> ns) sum += ns;
+    if (!(in >> ns)) continue;
+    sum += ns;
+    std::string name;
+    if (sound && std::getline(std::ifstream(task + "/comm") >> std::ws, name) &&
+        name.rfind("SDLAudio", 0) == 0)
+      *sound += ns;
   }
   closedir(folder);
   return sum;
@@ -64,6 +73,7 @@ long long CpuNanoseconds(pid_t pid) {
 
 struct Usage {
   double program = 0;  // share of one core
+  double sound = 0;    // of it, SDL's mixing thread
   double server = 0;
 };
 
@@ -91,9 +101,12 @@ Usage Measure(const PrivateXServer& server, const std::string& folder, Program p
   }
   std::this_thread::sleep_for(kSettle);
   const auto start = std::chrono::steady_clock::now();
-  const long long before = CpuNanoseconds(run.pid()), serverBefore = CpuNanoseconds(server.pid());
+  long long soundBefore = 0, soundAfter = 0;
+  const long long before = CpuNanoseconds(run.pid(), &soundBefore),
+                  serverBefore = CpuNanoseconds(server.pid());
   std::this_thread::sleep_for(kMeasured);
-  const long long after = CpuNanoseconds(run.pid()), serverAfter = CpuNanoseconds(server.pid());
+  const long long after = CpuNanoseconds(run.pid(), &soundAfter),
+                  serverAfter = CpuNanoseconds(server.pid());
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!run.alive()) {
@@ -105,6 +118,7 @@ Usage Measure(const PrivateXServer& server, const std::string& folder, Program p
     return {};
   }
   return {static_cast<double>(after - before) * 1e-9 / wall,
+          static_cast<double>(soundAfter - soundBefore) * 1e-9 / wall,
           static_cast<double>(serverAfter - serverBefore) * 1e-9 / wall};
 }
 
@@ -118,6 +132,7 @@ void BM_WindowCpu(benchmark::State& state, Case c) {
     return;
   }
   std::array<std::vector<double>, kPrograms> cpu, xServer;
+  std::vector<double> gameSound;
   std::vector<double> toWhole, toMinimal;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
@@ -135,6 +150,7 @@ void BM_WindowCpu(benchmark::State& state, Case c) {
         cpu[p].push_back(usage[p].program);
         xServer[p].push_back(usage[p].server);
       }
+      gameSound.push_back(usage[kGame].sound);
       toWhole.push_back(usage[kGame].program / usage[kWhole].program);
       toMinimal.push_back(usage[kGame].program / usage[kMinimal].program);
     }
@@ -147,6 +163,7 @@ void BM_WindowCpu(benchmark::State& state, Case c) {
     state.counters[std::string(names[p]) + "_cpu_pct"] = 100 * Median(cpu[p]);
     state.counters[std::string("x_") + names[p] + "_pct"] = 100 * Median(xServer[p]);
   }
+  state.counters["game_sound_thread_pct"] = 100 * Median(gameSound);
 }
 
 BENCHMARK_CAPTURE(BM_WindowCpu, title_screen, Case{0, 1})->Iterations(1)->UseManualTime();
