@@ -185,8 +185,8 @@ def still_playing(weston, game, size, what, pid, side=0, top=0):
     window = wait_for("the window at %dx%d after %s" % (size + (what,)), same_size, 10)
     x, y, w, h = window
     # Most of the play field, below the menus, toolbar and gauges (where the pointer rests after
-    # a click on the title bar) and above the status bar: the title's one bird is in it wherever
-    # it flies, and a busy machine may take seconds to bring it across.
+    # a click on the title bar) and above the status bar. The title's one bird flies through it
+    # wherever it goes, though a busy machine may take seconds to bring it back in.
     inner_x, inner_y = max(x, 0) + side, max(y, 0) + top
     inner_w, inner_h = w - 2 * side, h - top - side
     field = (inner_x + inner_w // 20, inner_y + inner_h // 5, inner_w * 9 // 10, inner_h * 7 // 10)
