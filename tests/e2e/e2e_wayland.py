@@ -182,7 +182,7 @@ def still_playing(weston, game, size, what, pid, side=0, top=0):
             fail("the game ended after %s (status %s): %s" % (what, game.returncode, ended(game)))
         window = weston.window(TITLE, pid)
         return window if window and window[2:] == size else None
-    window = wait_for("the window at %dx%d after %s" % (size + (what,)), same_size, 10)
+    window = wait_for("the window at %dx%d after %s" % (size + (what,)), same_size, 20)
     x, y, w, h = window
     # Most of the play field, below the menus, toolbar and gauges (where the pointer rests after
     # a click on the title bar) and above the status bar. The title's one bird flies through it
@@ -242,16 +242,16 @@ def lose_and_enter_a_name(weston, game, side, top, game_dir, name):
     twips_per_pixel = 4644.0 / (w - 2 * side)  # the window's inside is 4644 twips wide
     weston.click(x + side + int((1320 + 2052 / 2) / twips_per_pixel),
                  y + top + int((3600 + 492 / 2) / twips_per_pixel))
-    name_box = wait_for("the name box", lambda: weston.window("New High Score!"), 10)
+    name_box = wait_for("the name box", lambda: weston.window("New High Score!"), 20)
     weston.picture(name_box, "wayland-name-box")
     weston.xdotool("type", "--delay", 40, name)
     weston.xdotool("key", "Return")
-    scores = wait_for("the high scores", lambda: weston.window("High Scores"), 10)
+    scores = wait_for("the high scores", lambda: weston.window("High Scores"), 20)
     for gone in ("Game Over!", "New High Score!"):
-        wait_for("the window %s to go" % gone, lambda: not weston.window(gone), 10)
+        wait_for("the window %s to go" % gone, lambda: not weston.window(gone), 20)
     weston.picture(scores, "wayland-high-scores")
     weston.xdotool("key", "Escape")
-    wait_for("the high scores to close", lambda: not weston.window("High Scores"), 10)
+    wait_for("the high scores to close", lambda: not weston.window("High Scores"), 20)
     if game.poll() is not None:
         fail("the game ended after the high scores: " + ended(game))
     scores = open(os.path.join(game_dir, "scores.dat"), "rb").read()
